@@ -1,0 +1,149 @@
+#include "gamedata/qj3.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/base/bytes.hpp"
+
+namespace vask {
+
+namespace {
+
+std::atomic<uint8_t> g_scramble_key{kDefaultScrambleKey};
+
+}  // namespace
+
+uint8_t scramble_key()
+{
+    return g_scramble_key.load(std::memory_order_relaxed);
+}
+
+void set_scramble_key(uint8_t key)
+{
+    g_scramble_key.store(key, std::memory_order_relaxed);
+}
+
+std::optional<uint8_t> learn_scramble_key(std::span<const uint8_t> bytes)
+{
+    ByteReader r(bytes);
+    auto count = r.read<uint16_t>();
+    auto len = r.read<uint16_t>();
+    if (!count || *count < 2 || !len || *len == 0 || !r.need(*len)) return std::nullopt;
+    const uint8_t key = static_cast<uint8_t>(bytes[r.pos() + *len - 1] ^ 0x0A);
+    // A damaged file could give any byte; only a key that reads the whole file counts.
+    if (!read_line_file(bytes, key)) return std::nullopt;
+    return key;
+}
+
+std::string unscramble_line(std::span<const uint8_t> bytes, uint8_t key)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (uint8_t b : bytes) {
+        const uint8_t v = b ^ key;
+        if (v < 0x80) {
+            out.push_back(static_cast<char>(v));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string unscramble_line(std::span<const uint8_t> bytes)
+{
+    return unscramble_line(bytes, scramble_key());
+}
+
+GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes, uint8_t key)
+{
+    ByteReader r(bytes);
+    auto count = r.read<uint16_t>();
+    if (!count) return gamedata_error(GamedataError::truncated("line count", 0));
+    const unsigned n = *count;
+
+    LineFile lines;
+    // Every record takes at least two bytes, so a short file cannot make us
+    // reserve for lines it does not have.
+    lines.reserve(std::min<size_t>(n, r.remaining() / 2));
+    for (unsigned i = 1; i <= n; ++i) {
+        const size_t at = r.pos();
+        auto len = r.read<uint16_t>();
+        if (!len) return gamedata_error(GamedataError::truncated("line length", at));
+        auto text = r.bytes(*len);
+        if (!text) return gamedata_error(GamedataError::truncated("line", at + 2));
+        std::string line = unscramble_line(*text, key);
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        } else if (i < n) {
+            return gamedata_error(GamedataError::format(fmt::format("line {} of {} has no newline", i, n)));
+        }
+        lines.push_back(std::move(line));
+    }
+    if (r.remaining() != 0)
+        return gamedata_error(GamedataError::format(fmt::format("{} trailing bytes after {} lines", r.remaining(), n)));
+    return lines;
+}
+
+GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes)
+{
+    return read_line_file(bytes, scramble_key());
+}
+
+GamedataResult<LineFile> load_lines(std::span<const uint8_t> bytes)
+{
+    return read_line_file(bytes);
+}
+
+std::string text_file_path(std::string_view name)
+{
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    path += ".qj3";
+    return path;
+}
+
+bool is_valid_utf8(std::span<const uint8_t> s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const uint8_t b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            cp = b & 0x07;
+        } else {
+            return false;  // continuation byte, overlong lead (C0, C1) or past U+10FFFF
+        }
+        if (len > s.size() - i) return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string tag_text(std::span<const uint8_t> tag)
+{
+    if (tag.size() != 4 || !is_valid_utf8(tag)) return "????";
+    return std::string(reinterpret_cast<const char*>(tag.data()), tag.size());
+}
+
+}  // namespace vask

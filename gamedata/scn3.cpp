@@ -1,0 +1,341 @@
+#include "gamedata/scn3.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gamedata/qj3.hpp"
+#include "platform/base/arith.hpp"
+#include "platform/base/bytes.hpp"
+
+namespace vask {
+
+namespace {
+
+struct FixedLength {
+    std::string_view tag;
+    uint16_t version;
+    uint32_t length;
+};
+
+// Records whose length follows from tag and version alone.
+constexpr FixedLength kFixedLengths[] = {
+    {"LITE", 12, 52},  {"2DOB", 20, 352}, {"2DOB", 21, 356}, {"ANIM", 28, 278}, {"ANIM", 29, 282}, {"CHAR", 31, 528},
+    {"SPOT", 22, 354}, {"SPOT", 23, 356}, {"CREV", 10, 150}, {"ROPE", 10, 150}, {"LADD", 12, 154}, {"FORM", 13, 70},
+    {"DGPL", 18, 114}, {"KELP", 18, 114}, {"ZRPL", 18, 114}, {"PLAY", 18, 114}, {"LABP", 18, 114}, {"GBOT", 23, 156},
+    {"LBOT", 23, 156}, {"CBOT", 22, 124}, {"BBOT", 22, 124}, {"KBOT", 22, 124}, {"BOOT", 16, 80},  {"PRUP", 16, 80},
+    {"PROP", 16, 80},  {"GADG", 16, 80},  {"PART", 16, 80},  {"GEAR", 16, 80},  {"LKEY", 16, 80},
+};
+
+constexpr uint32_t kStptLength = 164;
+constexpr uint32_t kCamrV23Length = 274;
+constexpr size_t kNameSize = 32;
+
+[[noreturn]] void index_out_of_record(size_t index, size_t size)
+{
+    std::fprintf(stderr, "scene record read at %zu past its end (%zu bytes)\n", index, size);
+    std::abort();
+}
+
+GamedataError truncated(const char* what, uint64_t offset)
+{
+    return GamedataError::truncated(what, offset);
+}
+
+void decode_camera(SceneFile& scene)
+{
+    const std::span<const uint8_t> b = scene.records.front().bytes;
+    scene.version = record_u16_or0(b, 4);
+    scene.camera_x = record_f32_or0(b, 6);
+    scene.camera_y = record_f32_or0(b, 10);
+    scene.camera_z = record_f32_or0(b, 14);
+    scene.camera_pitch = record_u16_or0(b, 18);
+    scene.value_20 = record_u16_or0(b, 20);
+    scene.value_22 = record_u16_or0(b, 22);
+    scene.ambient_red = record_u16_or0(b, 28);
+    scene.ambient_green = record_u16_or0(b, 30);
+    scene.ambient_blue = record_u16_or0(b, 32);
+    scene.music_bank = read_fixed_name(b, 34);
+    scene.name_66 = read_fixed_name(b, 66);
+    scene.name_98 = read_fixed_name(b, 98);
+    scene.music_track = read_fixed_name(b, 166);
+    scene.view_align_enabled = record_u16_or0(b, 198);
+    scene.view_align_variant = record_u16_or0(b, 200);
+    scene.view_align_mode = record_u16_or0(b, 206);
+    scene.start_step = read_fixed_name(b, 208);
+    if (scene.version == 24 && b.size() > 276) {
+        scene.mask_width = record_u16_or0(b, 276);
+        scene.mask_height = record_u16_or0(b, 278);
+        scene.mask = std::vector<uint8_t>(b.begin() + 280, b.end());
+    }
+}
+
+}  // namespace
+
+std::optional<uint32_t> fixed_record_length(std::string_view tag, uint16_t version)
+{
+    for (const auto& row : kFixedLengths)
+        if (row.tag == tag && row.version == version) return row.length;
+    return std::nullopt;
+}
+
+std::string tag_text(const SceneRecord& record)
+{
+    return tag_text(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record.tag.data()), record.tag.size()));
+}
+
+GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
+{
+    const ByteReader r(bytes);
+    const uint64_t size = bytes.size();
+    SceneFile scene;
+    uint64_t o = 0;
+    while (o < size) {
+        if (!range_fits(o, 4, size)) return gamedata_error(truncated("record tag", o));
+        const std::array<uint8_t, 4> stored{bytes[o], bytes[o + 1], bytes[o + 2], bytes[o + 3]};
+        const std::array<uint8_t, 4> natural{stored[3], stored[2], stored[1], stored[0]};
+        const std::string tag = tag_text(natural);
+
+        uint64_t length = 0;
+        bool has_version = true;
+        uint16_t version = 0;
+        if (tag == "STPT") {
+            length = kStptLength;
+            has_version = false;
+        } else if (tag == "GRID") {
+            auto n = r.read_at<float>(o + 4);
+            if (!n) return gamedata_error(truncated("f32", o + 4));
+            if (!(*n >= 0.0f && *n <= 1024.0f) || std::trunc(*n) != *n)
+                return gamedata_error(GamedataError::format(fmt::format("GRID at {:#x}: implausible size {}", o, *n)));
+            const auto cells = static_cast<uint64_t>(*n);
+            length = 24 + 4 * cells * cells;
+            has_version = false;
+        } else {
+            auto v = r.read_at<uint16_t>(o + 4);
+            if (!v) return gamedata_error(truncated("record version", o + 4));
+            version = *v;
+            if (tag == "CAMR") {
+                if (version == 23) {
+                    length = kCamrV23Length;
+                } else if (version == 24) {
+                    auto flag = r.read_at<uint16_t>(o + 274);
+                    if (!flag) return gamedata_error(truncated("camera mask flag", o + 274));
+                    if (*flag == 0) {
+                        length = 276;
+                    } else {
+                        auto w = r.read_at<uint16_t>(o + 276);
+                        if (!w) return gamedata_error(truncated("mask width", o + 276));
+                        auto h = r.read_at<uint16_t>(o + 278);
+                        if (!h) return gamedata_error(truncated("mask height", o + 278));
+                        length = 280 + uint64_t{*w} * *h;
+                    }
+                } else {
+                    return gamedata_error(GamedataError::format(fmt::format("unknown CAMR version {}", version)));
+                }
+            } else {
+                auto fixed = fixed_record_length(tag, version);
+                if (!fixed)
+                    return gamedata_error(
+                        GamedataError::format(fmt::format("unknown record {} v{} at {:#x}", tag, version, o)));
+                length = *fixed;
+            }
+        }
+
+        auto body = r.slice(o, length);
+        if (!body) return gamedata_error(truncated("record body", o));
+
+        SceneRecord rec;
+        rec.bytes.assign(body->begin(), body->end());
+        for (size_t i = 0; i < 4; ++i) rec.tag[i] = static_cast<char>(natural[i]);
+        rec.has_version = has_version;
+        rec.version = version;
+        rec.offset = o;
+        if (has_version && tag != "CAMR" && tag != "LITE") {
+            std::string name = latin1_to_string(std::span<const uint8_t>(rec.bytes).subspan(6));
+            if (!name.empty()) rec.name = std::move(name);
+        }
+        scene.records.push_back(std::move(rec));
+        o += length;
+    }
+
+    if (scene.records.empty() || !scene.records.front().has_tag("CAMR"))
+        return gamedata_error(GamedataError::format("scene does not start with a CAMR record"));
+    decode_camera(scene);
+    return scene;
+}
+
+std::string latin1_to_string(std::span<const uint8_t> bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (uint8_t b : bytes) {
+        if (b == 0) break;
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string read_fixed_name(std::span<const uint8_t> record, size_t pos)
+{
+    if (pos > record.size() || record.size() - pos < kNameSize) return {};
+    return latin1_to_string(record.subspan(pos, kNameSize));
+}
+
+float record_f32_at(std::span<const uint8_t> record, size_t index)
+{
+    if (!range_fits(index, 4, record.size())) index_out_of_record(index, record.size());
+    return load_le<float>(record.data() + index);
+}
+
+uint32_t record_u32_at(std::span<const uint8_t> record, size_t index)
+{
+    if (!range_fits(index, 4, record.size())) index_out_of_record(index, record.size());
+    return load_le<uint32_t>(record.data() + index);
+}
+
+uint16_t record_u16_or0(std::span<const uint8_t> record, size_t index)
+{
+    return ByteReader(record).read_at<uint16_t>(index).value_or(0);
+}
+int16_t record_i16_or0(std::span<const uint8_t> record, size_t index)
+{
+    return ByteReader(record).read_at<int16_t>(index).value_or(0);
+}
+int32_t record_i32_or0(std::span<const uint8_t> record, size_t index)
+{
+    return ByteReader(record).read_at<int32_t>(index).value_or(0);
+}
+float record_f32_or0(std::span<const uint8_t> record, size_t index)
+{
+    return ByteReader(record).read_at<float>(index).value_or(0.0f);
+}
+
+ObjectHeader read_object_header(std::span<const uint8_t> b)
+{
+    ObjectHeader h;
+    h.name = read_fixed_name(b, 6);
+    h.x = record_f32_or0(b, 38);
+    h.y = record_f32_or0(b, 42);
+    h.z = record_f32_or0(b, 46);
+    h.layer = record_i16_or0(b, 50);
+    h.action = read_fixed_name(b, 52);
+    h.rect_x_a = record_i16_or0(b, 180);
+    h.rect_x_b = record_i16_or0(b, 182);
+    h.rect_y_a = record_i16_or0(b, 184);
+    h.rect_y_b = record_i16_or0(b, 186);
+    h.has_rect = h.rect_x_a != 0 || h.rect_x_b != 0 || h.rect_y_a != 0 || h.rect_y_b != 0;
+    return h;
+}
+
+SpriteRecord read_2dob_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    SpriteRecord s;
+    s.header = read_object_header(b);
+    s.header.condition = read_fixed_name(b, 188);
+    s.arg = read_fixed_name(b, 84);
+    s.alt = read_fixed_name(b, 116);
+    s.text_3 = read_fixed_name(b, 148);
+    s.text_5 = read_fixed_name(b, 256);
+    s.text_6 = read_fixed_name(b, 288);
+    s.text_7 = read_fixed_name(b, 320);
+    return s;
+}
+
+AnimRecord read_anim_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    AnimRecord a;
+    a.header = read_object_header(b);
+    a.header.condition = read_fixed_name(b, 238);
+    a.frame_count = std::max<int16_t>(record_i16_or0(b, 188), 0);
+    a.fps = std::max<int16_t>(record_i16_or0(b, 190), 0);
+    a.flag_192 = record_u16_or0(b, 192) != 0;
+    a.pause = record_i16_or0(b, 194);
+    a.looping = record_u16_or0(b, 196) != 0;
+    a.value_198 = record_u16_or0(b, 198);
+    a.sound = read_fixed_name(b, 202);
+    a.sound_frame = record_i16_or0(b, 234);
+    a.step_limit = record_i16_or0(b, 236);
+    a.hold = record_u16_or0(b, 270) != 0;
+    return a;
+}
+
+SpotRecord read_spot_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    SpotRecord s;
+    s.value_6 = record_f32_or0(b, 6);
+    s.value_10 = record_f32_or0(b, 10);
+    s.action = read_fixed_name(b, 14);
+    s.arg = read_fixed_name(b, 46);
+    s.alt = read_fixed_name(b, 78);
+    s.text_3 = read_fixed_name(b, 110);
+    s.x_a = record_i16_or0(b, 142);
+    s.x_b = record_i16_or0(b, 144);
+    s.y_a = record_i16_or0(b, 146);
+    s.y_b = record_i16_or0(b, 148);
+    s.value_188 = record_u16_or0(b, 188);
+    s.label = read_fixed_name(b, 190);
+    s.lock = read_fixed_name(b, 222);
+    s.value_254 = record_i16_or0(b, 254);
+    s.value_256 = record_i16_or0(b, 256);
+    s.text_5 = read_fixed_name(b, 258);
+    s.text_6 = read_fixed_name(b, 290);
+    s.text_7 = read_fixed_name(b, 322);
+    if (record.version == 23) s.value_354 = record_i16_or0(b, 354);
+    return s;
+}
+
+CharRecord parse_char_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    CharRecord c;
+    c.name = read_fixed_name(b, 6);
+    c.x = record_f32_or0(b, 38);
+    c.y = record_f32_or0(b, 42);
+    c.z = record_f32_or0(b, 46);
+    c.heading = record_i16_or0(b, 50);
+    c.scale = record_f32_or0(b, 52);
+    c.value_60 = record_f32_or0(b, 60);
+    c.shadow = read_fixed_name(b, 160);
+    c.condition = read_fixed_name(b, 362);
+    c.outfit = read_fixed_name(b, 396);
+    return c;
+}
+
+WalkWindow grid_window(std::span<const uint8_t> mask, uint16_t width, uint16_t height, int16_t x, int16_t y)
+{
+    WalkWindow w;
+    w.cells.assign(8192, 0);
+    // C++ integer division truncates toward zero, as the window's origin wants.
+    const int col0 = -int{x} / 10;
+    const int row0 = -int{y} / 10;
+    const uint64_t cells_in_mask = uint64_t{width} * height;
+    for (int i = 0; i < 64; ++i) {
+        const int mc = col0 + i;
+        for (int k = 0; k <= 48; ++k) {
+            const int t = 64 * (i + 1) - k;
+            if (t > 4095) continue;
+            const int mr = row0 + k;
+            uint8_t v = 0;
+            if (k == 48) {
+                v = 1;  // the blocked row under the 48 visible rows
+            } else if (mc >= 0 && mr >= 0 && mc < width && mr < height) {
+                const uint64_t at = uint64_t(mr) * width + uint64_t(mc);
+                // A mask shorter than its stated size reads as walkable past its end.
+                v = (at < mask.size() && at < cells_in_mask && mask[at] != 0) ? 1 : 0;
+            }
+            w.cells[static_cast<size_t>(t)] = v;
+        }
+    }
+    return w;
+}
+
+}  // namespace vask

@@ -1,0 +1,25 @@
+// Scene files from arbitrary bytes, with every record reader over the result.
+#include <cstdint>
+
+#include "gamedata/scn3.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    auto scene = vask::parse_scene_file(std::span<const uint8_t>(data, size));
+    if (!scene) return 0;
+    for (const auto& r : scene->records) {
+        if (r.has_tag("SPOT")) (void)vask::read_spot_record(r);
+        if (r.has_tag("ANIM")) (void)vask::read_anim_record(r);
+        if (r.has_tag("2DOB")) (void)vask::read_2dob_record(r);
+        if (r.has_tag("CHAR")) (void)vask::parse_char_record(r);
+        if (r.has_tag("GRID")) (void)vask::record_f32_at(r.bytes, 20);
+        (void)vask::read_object_header(r.bytes);
+        (void)vask::tag_text(r);
+    }
+    if (scene->mask) {
+        const auto x = static_cast<int16_t>(size * 7919);
+        const auto y = static_cast<int16_t>(size * 104729);
+        (void)vask::grid_window(*scene->mask, scene->mask_width, scene->mask_height, x, y);
+    }
+    return 0;
+}
