@@ -1,0 +1,31 @@
+// Replaces the global allocation functions of the test program with counting
+// ones, so a test can check that steady-state decoding allocates nothing.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/bink/bink_fixtures.hpp"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+long vask::bink_test::allocation_count()
+{
+    return g_allocations.load(std::memory_order_relaxed);
+}
