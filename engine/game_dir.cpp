@@ -1,0 +1,267 @@
+#include "engine/game_dir.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/debug.hpp"
+
+namespace vask {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool valid_utf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80                   ? 1
+                     : (c >= 0xC2 && c <= 0xDF) ? 2
+                     : (c >= 0xE0 && c <= 0xEF) ? 3
+                     : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        uint32_t cp = len == 1 ? c : (c & (0x7Fu >> len));
+        for (size_t k = 1; k < len; ++k) {
+            auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool is_regular_following_links(const fs::path& p)
+{
+    std::error_code ec;
+    auto st = fs::status(p, ec);
+    return !ec && fs::is_regular_file(st);
+}
+
+bool is_directory_following_links(const fs::path& p)
+{
+    std::error_code ec;
+    auto st = fs::status(p, ec);
+    return !ec && fs::is_directory(st);
+}
+
+// The parent folder, ignoring trailing separators ("a/b/" -> "a"); none for a
+// root or a single relative name.
+std::optional<fs::path> parent_of(const fs::path& p)
+{
+    fs::path q = p;
+    while (!q.has_filename() && q.has_relative_path()) q = q.parent_path();
+    if (!q.has_relative_path()) return std::nullopt;
+    fs::path parent = q.parent_path();
+    if (parent.empty()) return std::nullopt;
+    return parent;
+}
+
+// The six folders tried around one starting folder: the folder itself, its
+// game_files, and game_files in up to four of its ancestors.
+void add_near(std::vector<fs::path>& out, const fs::path& start)
+{
+    out.push_back(start);
+    out.push_back(start / "game_files");
+    fs::path p = start;
+    for (int i = 0; i < 4; ++i) {
+        auto parent = parent_of(p);
+        if (!parent) break;
+        p = *parent;
+        out.push_back(p / "game_files");
+    }
+}
+
+}  // namespace
+
+const std::string* ProcessEnv::var(std::string_view name) const
+{
+    auto it = vars.find(name);
+    return it == vars.end() ? nullptr : &it->second;
+}
+
+ProcessEnv ProcessEnv::capture(std::vector<std::string> args, std::optional<fs::path> exe, std::optional<uint32_t> uid)
+{
+    ProcessEnv env;
+    env.args = std::move(args);
+    for (const char* name : {"VASK_DATA", "APPDATA", "XDG_CONFIG_HOME", "HOME"}) {
+        if (const char* v = std::getenv(name)) env.vars.emplace(name, v);
+    }
+    env.exe = std::move(exe);
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!ec) env.cwd = cwd;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (!ec) env.temp_dir = tmp;
+    env.uid = uid;
+    return env;
+}
+
+bool is_game_dir(const fs::path& folder)
+{
+    return is_regular_following_links(folder / "qj3.omt") && is_directory_following_links(folder / "Scenes") &&
+           is_directory_following_links(folder / "Sceneart");
+}
+
+std::optional<fs::path> native_config_dir(const ProcessEnv& env)
+{
+    if (const std::string* v = env.var("APPDATA")) return fs::path(*v) / "vask-native";
+    if (const std::string* v = env.var("XDG_CONFIG_HOME")) return fs::path(*v) / "vask-native";
+    if (const std::string* v = env.var("HOME")) return fs::path(*v) / ".config" / "vask-native";
+    return std::nullopt;
+}
+
+std::optional<fs::path> settings_path(const ProcessEnv& env)
+{
+    auto dir = native_config_dir(env);
+    if (!dir) return std::nullopt;
+    return *dir / "settings.txt";
+}
+
+std::optional<std::string> parse_settings_game_dir(std::string_view text)
+{
+    constexpr std::string_view kKey = "game_dir=";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        if (line.starts_with(kKey)) return std::string(line.substr(kKey.size()));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> find_game_dir(const ProcessEnv& env)
+{
+    std::vector<fs::path> candidates;
+    if (auto data = find_arg_value(env.args, "--data")) candidates.emplace_back(*data);
+    if (const std::string* v = env.var("VASK_DATA"); v && valid_utf8(*v)) candidates.emplace_back(*v);
+    if (auto settings = settings_path(env)) {
+        if (auto bytes = read_file_bytes(*settings)) {
+            std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            if (valid_utf8(text)) {
+                if (auto dir = parse_settings_game_dir(text)) candidates.emplace_back(*dir);
+            }
+        }
+    }
+    if (env.exe) {
+        if (auto e = parent_of(*env.exe)) add_near(candidates, *e);
+    }
+    if (env.cwd) add_near(candidates, *env.cwd);
+
+    for (const fs::path& c : candidates)
+        if (is_game_dir(c)) return c;
+    return std::nullopt;
+}
+
+SaveGameDirResult save_game_dir(const ProcessEnv& env, const fs::path& folder)
+{
+    SaveGameDirResult result;
+    auto path = settings_path(env);
+    if (!path) {
+        result.warning = fmt::format("game folder {} not saved: no configuration folder", path_text(folder));
+        return result;
+    }
+    const std::string text = path_text(folder);
+    // settings.txt is read line by line; a line break in the path would save a
+    // different folder than the one picked.
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        result.warning = fmt::format("game folder {:?} not saved: the path holds a line break", text);
+        return result;
+    }
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    const std::string line = fmt::format("game_dir={}\n", text);
+    auto r = write_file_replacing(*path, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+    if (!r) {
+        result.warning = fmt::format("game folder not saved: {}", r.error().text());
+        result.error = r.error();
+    }
+    return result;
+}
+
+fs::path normalize_game_dir(const fs::path& folder)
+{
+    if (is_game_dir(folder)) return folder;
+    if (is_game_dir(folder / "game_files")) return folder / "game_files";
+    if (auto parent = parent_of(folder); parent && is_game_dir(*parent)) return *parent;
+    return folder;
+}
+
+std::optional<fs::path> debug_config_dir(const ProcessEnv& env, std::string* refusal)
+{
+    if (auto dir = find_arg_value(env.args, "--config-dir")) return fs::path(*dir);
+    if (!find_arg_value(env.args, "--progress")) return std::nullopt;
+
+    // A shared temporary folder: the folder is the user's own and private, so
+    // another user cannot plant or read the progress presets.
+    const fs::path dir = env.temp_dir / (env.uid ? fmt::format("vask-debug-{}", *env.uid) : std::string("vask-debug"));
+    auto refuse = [&](std::string why) -> std::optional<fs::path> {
+        if (refusal) *refusal = fmt::format("debug folder {} refused: {}", path_text(dir), why);
+        return std::nullopt;
+    };
+    std::error_code ec;
+    auto st = fs::symlink_status(dir, ec);
+    if (fs::is_symlink(st)) return refuse("it is a link");
+    if (!fs::exists(st)) {
+        fs::create_directory(dir, ec);
+        if (ec) return refuse(ec.message());
+        st = fs::symlink_status(dir, ec);
+    }
+    if (!fs::is_directory(st)) return refuse("it is not a folder");
+    // Only the owner may change the permissions, so this also refuses a folder
+    // that belongs to someone else.
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) return refuse(ec.message());
+    return dir;
+}
+
+bool no_focus_pause_flag(const ProcessEnv& env)
+{
+    for (const std::string& a : env.args)
+        if (a == "--no-focus-pause") return true;
+    return false;
+}
+
+namespace {
+
+std::mutex g_env_lock;
+std::optional<ProcessEnv> g_env;
+
+}  // namespace
+
+void set_process_env(ProcessEnv env)
+{
+    std::lock_guard guard(g_env_lock);
+    g_env = std::move(env);
+}
+
+const ProcessEnv& process_env()
+{
+    std::lock_guard guard(g_env_lock);
+    if (!g_env) g_env = ProcessEnv::capture({}, std::nullopt, std::nullopt);
+    return *g_env;
+}
+
+std::optional<fs::path> debug_config_dir()
+{
+    static const std::optional<fs::path> dir = debug_config_dir(process_env());
+    return dir;
+}
+
+bool no_focus_pause_flag()
+{
+    static const bool flag = no_focus_pause_flag(process_env());
+    return flag;
+}
+
+}  // namespace vask

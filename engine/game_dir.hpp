@@ -1,0 +1,92 @@
+// Finding the installed game folder, remembering the one the user picked in
+// `settings.txt`, and the process-wide switches of the command line. Every
+// operation has a form that takes the process's arguments, environment and
+// folders (`ProcessEnv`), so nothing here needs real process state to test.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/files.hpp"
+
+namespace vask {
+
+// What the game folder search and the configuration folder read from the
+// process. The entry fills it once at start (the platform knows the executable).
+struct ProcessEnv {
+    std::vector<std::string> args;  // every argument, the program name first
+    // Environment variables that are set (an empty value counts as set); only
+    // valid Unicode values are listed.
+    std::map<std::string, std::string, std::less<>> vars;
+    std::optional<std::filesystem::path> exe;  // the running executable
+    std::optional<std::filesystem::path> cwd;  // the working directory
+    std::filesystem::path temp_dir;            // the system's temporary folder
+    std::optional<uint32_t> uid;               // the user id on POSIX systems, none on Windows
+
+    const std::string* var(std::string_view name) const;
+
+    // The variables this module reads, from the real environment; the
+    // working and temporary folders from the standard library.
+    static ProcessEnv capture(std::vector<std::string> args, std::optional<std::filesystem::path> exe,
+                              std::optional<uint32_t> uid);
+};
+
+// Holds the qj3.omt file and the Scenes and Sceneart folders (links followed).
+bool is_game_dir(const std::filesystem::path& folder);
+
+// The user's configuration folder + "vask-native": APPDATA, else
+// XDG_CONFIG_HOME, else HOME/.config; none when none is set. No debug override.
+std::optional<std::filesystem::path> native_config_dir(const ProcessEnv& env);
+
+// native_config_dir + "settings.txt", or none.
+std::optional<std::filesystem::path> settings_path(const ProcessEnv& env);
+
+// The folder of the first "game_dir=" line of settings.txt text (LF or CRLF
+// lines; the rest of the line, untrimmed).
+std::optional<std::string> parse_settings_game_dir(std::string_view text);
+
+// The first game folder among --data, VASK_DATA, settings.txt and the folders
+// around the executable and the working directory; the path as built.
+std::optional<std::filesystem::path> find_game_dir(const ProcessEnv& env);
+
+// The outcome of remembering a folder: an error when the write failed; a
+// warning text when nothing was saved for another reason (the caller logs it
+// at WARN).
+struct SaveGameDirResult {
+    std::optional<IoError> error;
+    std::optional<std::string> warning;
+};
+
+// Writes "game_dir={}\n" to settings.txt, replacing it atomically. Nothing is
+// saved without a configuration folder or for a path holding CR or LF (such a
+// line could not be read back); both give a warning, as does a failed write.
+SaveGameDirResult save_game_dir(const ProcessEnv& env, const std::filesystem::path& folder);
+
+// The game folder for a folder the user pointed at: itself, its game_files
+// folder, or its parent, whichever is a game folder first; else unchanged.
+std::filesystem::path normalize_game_dir(const std::filesystem::path& folder);
+
+// The debug configuration folder: the argument after --config-dir; else, when
+// --progress has an argument, the per-user folder "vask-debug-<uid>" (POSIX)
+// or "vask-debug" (Windows) in the temporary folder, created private to the
+// user; none when neither is given, or when that folder is a link or cannot be
+// made private (`refusal` then says why).
+std::optional<std::filesystem::path> debug_config_dir(const ProcessEnv& env, std::string* refusal = nullptr);
+
+// Whether any argument is exactly --no-focus-pause.
+bool no_focus_pause_flag(const ProcessEnv& env);
+
+// Process-wide: the entry stores the process's ProcessEnv once at start; the
+// switches are computed from it on first use and kept for the whole run.
+void set_process_env(ProcessEnv env);
+const ProcessEnv& process_env();
+std::optional<std::filesystem::path> debug_config_dir();
+bool no_focus_pause_flag();
+
+}  // namespace vask

@@ -1,0 +1,62 @@
+// The media plugins: window, input, assets, rendering, UI and audio, in a
+// windowed form (SDL + OpenGL + audio device) and a headless form for tests
+// (no window: a recording renderer whose RenderFrame tests inspect, and a
+// null audio output that advances with the real clock).
+#pragma once
+
+#include "platform/window.hpp"
+
+namespace vask {
+
+class App;
+
+enum class MediaBackend : uint8_t { Windowed, Headless };
+
+// Asset stores (images, meshes, materials, inverse bind poses, sounds, fonts),
+// the text cache and the default clear colour.
+struct AssetPlugin {
+    void build(App& app) const;
+};
+
+// Keyboard and mouse state, cursor, wheel and typed characters (PreUpdate).
+struct InputPlugin {
+    void build(App& app) const;
+};
+
+// The primary window entity; windowed, also the SDL window, its events (a
+// frame hook) and its settings (Last).
+struct WindowPlugin {
+    Window primary_window;
+    MediaBackend backend = MediaBackend::Windowed;
+    void build(App& app) const;
+};
+
+// Transform and visibility propagation and UI layout (PostUpdate), button
+// interaction (PreUpdate), the frame's draw lists and, windowed, drawing (Render).
+struct RenderPlugin {
+    MediaBackend backend = MediaBackend::Windowed;
+    void build(App& app) const;
+};
+
+// The mixer and sound entities (AudioSync); windowed, it opens the audio
+// device and runs silent without one.
+struct AudioPlugin {
+    MediaBackend backend = MediaBackend::Windowed;
+    void build(App& app) const;
+};
+
+// All of the above plus the time plugin when it is missing.
+struct DefaultPlugins {
+    Window primary_window;
+    MediaBackend backend = MediaBackend::Windowed;
+    void build(App& app) const;
+};
+
+// System names other plugins may order against.
+inline constexpr const char* kCollectInput = "collect_input";
+inline constexpr const char* kUpdateInteractions = "update_interactions";
+inline constexpr const char* kPropagateTransforms = "propagate_transforms";
+inline constexpr const char* kLayoutUi = "layout_ui";
+inline constexpr const char* kExtractRenderFrame = "extract_render_frame";
+
+}  // namespace vask

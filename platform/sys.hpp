@@ -1,0 +1,32 @@
+// Operating-system services: the only place with POSIX or Win32 calls.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vask {
+
+// The running executable's path, or none when the system cannot say.
+std::optional<std::filesystem::path> executable_path();
+
+// The user's configuration folder: APPDATA, else XDG_CONFIG_HOME, else HOME
+// joined with ".config" (a variable counts as set whatever its value); none
+// when none of them is set.
+std::optional<std::filesystem::path> user_config_home();
+
+// Windows: attaches to the parent process's console so a windowed program
+// started from a terminal prints there (failure ignored). Elsewhere nothing.
+void attach_parent_console();
+
+struct ChildResult {
+    int exit_code = -1;         // -1: did not run or did not exit normally
+    std::string stdout_text{};  // everything the child wrote to standard output
+};
+
+// Runs argv[0] (searched on PATH) with the given arguments, no shell, and
+// waits for it. None when it could not be started.
+std::optional<ChildResult> run_child(const std::vector<std::string>& argv);
+
+}  // namespace vask

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/debug.hpp"
+
+namespace vask {
+namespace {
+
+TEST(FindArgValue, takes_the_argument_after_the_first_match)
+{
+    using Args = std::vector<std::string>;
+    struct Case {
+        Args args;
+        std::optional<std::string> value;
+    } cases[] = {
+        {{"vask", "--data", "/games/zrr"}, "/games/zrr"},
+        {{"vask", "--data", "a", "--data", "b"}, "a"},
+        {{"vask", "--data", "--data"}, "--data"},  // any argument counts as the value
+        {{"vask", "--data"}, std::nullopt},        // last argument: no value
+        {{"vask", "--DATA", "x"}, std::nullopt},   // exact match only
+        {{"vask", "--data=x"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(find_arg_value(c.args, "--data"), c.value) << ::testing::PrintToString(c.args);
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "engine/game_dir.hpp"
+#include "tools/pack_fixture.hpp"
+
+namespace vask {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text_of(const std::vector<uint8_t>& b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+TEST(IsGameDir, needs_the_archive_file_and_both_scene_folders)
+{
+    ScratchDir dir("gamedir-is");
+    make_test_game_folder(dir / "ok");
+    make_test_game_folder(dir / "no_omt");
+    fs::remove(dir / "no_omt/qj3.omt");
+    make_test_game_folder(dir / "omt_is_folder");
+    fs::remove(dir / "omt_is_folder/qj3.omt");
+    fs::create_directory(dir / "omt_is_folder/qj3.omt");
+    make_test_game_folder(dir / "scenes_is_file");
+    fs::remove(dir / "scenes_is_file/Scenes");
+    write_test_file(dir / "scenes_is_file/Scenes", "");
+    make_test_game_folder(dir / "no_sceneart");
+    fs::remove(dir / "no_sceneart/Sceneart");
+
+    EXPECT_TRUE(is_game_dir(dir / "ok"));
+    for (auto bad : {"no_omt", "omt_is_folder", "scenes_is_file", "no_sceneart", "missing"})
+        EXPECT_FALSE(is_game_dir(dir / bad)) << bad;
+
+    std::error_code ec;
+    fs::create_directory_symlink(dir / "ok", dir / "link", ec);
+    if (!ec) {
+        EXPECT_TRUE(is_game_dir(dir / "link"));
+    }
+}
+
+TEST(ConfigFolder, takes_the_first_variable_that_is_set_even_when_empty)
+{
+    using Vars = std::map<std::string, std::string, std::less<>>;
+    struct Case {
+        Vars vars;
+        std::optional<fs::path> dir;
+    } cases[] = {
+        {{{"APPDATA", "/a"}, {"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}, fs::path("/a/vask-native")},
+        {{{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}, fs::path("/x/vask-native")},
+        {{{"HOME", "/h"}}, fs::path("/h/.config/vask-native")},
+        {{{"APPDATA", ""}, {"HOME", "/h"}}, fs::path("vask-native")},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ProcessEnv env;
+        env.vars = c.vars;
+        EXPECT_EQ(native_config_dir(env), c.dir);
+        EXPECT_EQ(settings_path(env), c.dir ? std::optional<fs::path>(*c.dir / "settings.txt") : std::nullopt);
+    }
+}
+
+TEST(SettingsText, the_first_game_dir_line_gives_the_folder)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<std::string> dir;
+    } cases[] = {
+        {"game_dir=/games/zrr\n", "/games/zrr"},
+        {"game_dir=C:\\Games\\ZRR\r\nother=1\r\n", "C:\\Games\\ZRR"},
+        {"x=1\ngame_dir=/a\ngame_dir=/b\n", "/a"},
+        {"game_dir=\n", ""},
+        {"game_dir=  /spaced  ", "  /spaced  "},
+        {"game_dir = /a\n", std::nullopt},
+        {"GAME_DIR=/a\n", std::nullopt},
+        {"game_dir", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (auto c : cases) EXPECT_EQ(parse_settings_game_dir(c.text), c.dir) << c.text;
+}
+
+class FindGameDir : public ::testing::Test {
+protected:
+    ScratchDir dir{"gamedir-find"};
+    ProcessEnv env;
+    void SetUp() override
+    {
+        env.args = {"vask"};
+        env.vars = {{"XDG_CONFIG_HOME", (dir / "config").string()}};
+    }
+};
+
+TEST_F(FindGameDir, command_line_then_environment_then_settings)
+{
+    make_test_game_folder(dir / "a");
+    make_test_game_folder(dir / "b");
+    make_test_game_folder(dir / "c");
+    EXPECT_EQ(find_game_dir(env), std::nullopt);
+
+    write_test_file(dir / "config/vask-native/settings.txt", "game_dir=" + (dir / "c").string() + "\r\n");
+    EXPECT_EQ(find_game_dir(env), dir / "c");
+    env.vars["VASK_DATA"] = (dir / "b").string();
+    EXPECT_EQ(find_game_dir(env), dir / "b");
+    env.args = {"vask", "--data", (dir / "a").string()};
+    EXPECT_EQ(find_game_dir(env), dir / "a");
+
+    // A --data folder that is not a game folder does not stop the search, and
+    // only the first --data counts.
+    env.args = {"vask", "--data", (dir / "nothing").string(), "--data", (dir / "a").string()};
+    EXPECT_EQ(find_game_dir(env), dir / "b");
+    env.vars["VASK_DATA"] = "\xff\xfe";  // not valid Unicode: skipped
+    EXPECT_EQ(find_game_dir(env), dir / "c");
+}
+
+TEST_F(FindGameDir, settings_that_are_not_utf8_are_skipped)
+{
+    make_test_game_folder(dir / "c");
+    write_test_file(dir / "config/vask-native/settings.txt", "game_dir=" + (dir / "c").string() + "\n\xff\n");
+    EXPECT_EQ(find_game_dir(env), std::nullopt);
+}
+
+TEST_F(FindGameDir, looks_beside_and_above_the_executable_then_the_working_folder)
+{
+    // exe in root/1/2/3/4/5/bin: game_files is tried in bin and four ancestors (5, 4, 3, 2).
+    const fs::path bin = dir / "1/2/3/4/5/bin";
+    fs::create_directories(bin);
+    env.exe = bin / "vask";
+    make_test_game_folder(dir / "1/game_files");
+    EXPECT_EQ(find_game_dir(env), std::nullopt);  // five levels up is too far
+    make_test_game_folder(dir / "1/2/game_files");
+    EXPECT_EQ(find_game_dir(env), dir / "1/2/game_files");
+    make_test_game_folder(bin / "game_files");
+    EXPECT_EQ(find_game_dir(env), bin / "game_files");
+    make_test_game_folder(bin);
+    EXPECT_EQ(find_game_dir(env), bin);
+
+    ProcessEnv cwd_only;
+    cwd_only.cwd = dir / "1/2/3";
+    EXPECT_EQ(find_game_dir(cwd_only), dir / "1/2/game_files");
+    cwd_only.exe = fs::path("vask");  // no parent: no candidates from the executable
+    EXPECT_EQ(find_game_dir(cwd_only), dir / "1/2/game_files");
+}
+
+TEST_F(FindGameDir, a_saved_folder_is_found_at_the_next_start)
+{
+    make_test_game_folder(dir / "picked");
+    auto saved = save_game_dir(env, dir / "picked");
+    EXPECT_FALSE(saved.error);
+    EXPECT_FALSE(saved.warning);
+    EXPECT_EQ(text_of(read_test_file(dir / "config/vask-native/settings.txt")),
+              "game_dir=" + (dir / "picked").string() + "\n");
+    EXPECT_EQ(find_game_dir(env), dir / "picked");
+    // Saving again replaces the file and leaves no temporary file beside it.
+    ASSERT_FALSE(save_game_dir(env, dir / "other").warning);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "config/vask-native"), fs::directory_iterator()), 1);
+}
+
+TEST_F(FindGameDir, saving_nothing_is_reported_as_a_warning)
+{
+    ProcessEnv no_config;
+    auto none = save_game_dir(no_config, dir / "picked");
+    EXPECT_FALSE(none.error);
+    ASSERT_TRUE(none.warning);
+
+    for (std::string bad : {"line\nbreak", "carriage\rreturn"}) {
+        auto r = save_game_dir(env, dir / bad);
+        EXPECT_FALSE(r.error);
+        EXPECT_TRUE(r.warning) << bad;
+        EXPECT_FALSE(fs::exists(dir / "config/vask-native/settings.txt"));
+    }
+
+    write_test_file(dir / "config/vask-native", "a file where the folder should be");
+    auto failed = save_game_dir(env, dir / "picked");
+    EXPECT_TRUE(failed.error);
+    EXPECT_TRUE(failed.warning);
+}
+
+TEST(NormalizeGameDir, maps_a_folder_one_level_off_to_the_game_folder)
+{
+    ScratchDir dir("gamedir-normalize");
+    make_test_game_folder(dir / "outer/game_files");
+    const fs::path game = dir / "outer/game_files";
+    struct Case {
+        fs::path in, out;
+    } cases[] = {
+        {game, game},
+        {dir / "outer", game},
+        {game / "Scenes", game},
+        {game / "Scenes/", game},
+        {dir / "elsewhere", dir / "elsewhere"},
+        {dir.path(), dir.path()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalize_game_dir(c.in), c.out) << c.in;
+}
+
+TEST(DebugSwitches, config_dir_and_progress_and_focus_pause)
+{
+    ScratchDir dir("gamedir-debug");
+    ProcessEnv env;
+    env.temp_dir = dir.path();
+    env.uid = 4242;
+    const fs::path progress = dir / "vask-debug-4242";
+
+    env.args = {"vask", "--progress"};
+    EXPECT_EQ(debug_config_dir(env), std::nullopt);
+    EXPECT_FALSE(no_focus_pause_flag(env));
+
+    env.args = {"vask", "--progress", "preset1", "--no-focus-pause"};
+    EXPECT_EQ(debug_config_dir(env), progress);
+    EXPECT_TRUE(fs::is_directory(progress));
+    EXPECT_EQ(fs::status(progress).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(no_focus_pause_flag(env));
+
+    env.args = {"vask", "--progress", "p", "--config-dir", "/cfg"};
+    EXPECT_EQ(debug_config_dir(env), fs::path("/cfg"));
+    env.args = {"vask", "--config-dir"};
+    EXPECT_EQ(debug_config_dir(env), std::nullopt);
+
+    env.uid.reset();
+    env.args = {"vask", "--progress", "p"};
+    EXPECT_EQ(debug_config_dir(env), dir / "vask-debug");
+}
+
+TEST(DebugSwitches, a_planted_progress_folder_is_refused)
+{
+    ScratchDir dir("gamedir-planted");
+    ProcessEnv env;
+    env.temp_dir = dir.path();
+    env.uid = 7;
+    env.args = {"vask", "--progress", "p"};
+    fs::create_directory(dir / "elsewhere");
+    std::error_code ec;
+    fs::create_directory_symlink(dir / "elsewhere", dir / "vask-debug-7", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here";
+    std::string why;
+    EXPECT_EQ(debug_config_dir(env, &why), std::nullopt);
+    EXPECT_NE(why.find("link"), std::string::npos) << why;
+
+    fs::remove(dir / "vask-debug-7");
+    write_test_file(dir / "vask-debug-7", "");
+    EXPECT_EQ(debug_config_dir(env, &why), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,158 @@
+#include "gamedata/users.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tools/pack_fixture.hpp"
+
+namespace vask {
+namespace {
+
+namespace fs = std::filesystem;
+
+UserSlot filled(uint8_t v)
+{
+    UserSlot s;
+    s.fill(v);
+    return s;
+}
+
+TEST(UsersFile, reading_a_missing_file_creates_it_with_zeros)
+{
+    ScratchDir dir("users-missing");
+    for (uint16_t slot : {3, 6, 65535}) {
+        const fs::path p = dir / fmt::format("cfg{}/vask-native/users.qj3", slot);
+        auto r = read_user(p, slot);
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(*r, UserSlot{});
+        EXPECT_EQ(read_test_file(p), std::vector<uint8_t>(2160, 0)) << slot;
+    }
+}
+
+TEST(UsersFile, slots_outside_0_to_5_are_refused_and_never_written)
+{
+    ScratchDir dir("users-range");
+    std::vector<uint8_t> content(2160);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i);
+    write_test_file(dir / "users.qj3", content);
+    struct Case {
+        uint16_t slot;
+        std::string text;
+    } cases[] = {{6, "user 6 out of range"}, {9, "user 9 out of range"}, {65535, "user -1 out of range"}};
+    for (const auto& c : cases) {
+        auto r = read_user(dir / "users.qj3", c.slot);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, IoError::Kind::InvalidInput);
+        EXPECT_EQ(r.error().text(), c.text);
+        auto w = write_user(dir / "users.qj3", c.slot, filled(0xAB));
+        ASSERT_FALSE(w);
+        EXPECT_EQ(w.error().text(), c.text);
+    }
+    EXPECT_EQ(read_test_file(dir / "users.qj3"), content);
+    EXPECT_FALSE(fs::exists(dir / "missing.qj3"));
+    EXPECT_FALSE(write_user(dir / "missing.qj3", 6, filled(1)));
+    EXPECT_FALSE(fs::exists(dir / "missing.qj3"));
+}
+
+TEST(UsersFile, writing_a_slot_pads_a_short_file_and_cuts_a_long_one)
+{
+    ScratchDir dir("users-write");
+    std::vector<uint8_t> short_file(500, 0x11);
+    write_test_file(dir / "users.qj3", short_file);
+    ASSERT_TRUE(write_user(dir / "users.qj3", 2, filled(0x22)));
+    auto got = read_test_file(dir / "users.qj3");
+    ASSERT_EQ(got.size(), 2160u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        uint8_t want = i < 500 ? 0x11 : (i >= 720 && i < 1080) ? 0x22 : 0;
+        ASSERT_EQ(got[i], want) << "byte " << i;
+    }
+    EXPECT_EQ(*read_user(dir / "users.qj3", 2), filled(0x22));
+    EXPECT_EQ(*read_user(dir / "users.qj3", 5), UserSlot{});
+
+    write_test_file(dir / "long.qj3", std::vector<uint8_t>(3000, 0x33));
+    ASSERT_TRUE(write_user(dir / "long.qj3", 5, filled(0x44)));
+    got = read_test_file(dir / "long.qj3");
+    ASSERT_EQ(got.size(), 2160u);
+    EXPECT_EQ(got[1799], 0x33);
+    EXPECT_EQ(got[1800], 0x44);
+    EXPECT_EQ(got[2159], 0x44);
+
+    ASSERT_TRUE(write_user(dir / "new/users.qj3", 0, filled(0x55)));
+    EXPECT_EQ(*read_user(dir / "new/users.qj3", 0), filled(0x55));
+}
+
+TEST(UsersFile, a_slot_past_the_end_of_a_short_file_reads_as_the_next_write_stores_it)
+{
+    ScratchDir dir("users-short");
+    write_test_file(dir / "users.qj3", std::vector<uint8_t>(500, 0x11));
+    EXPECT_EQ(*read_user(dir / "users.qj3", 0), filled(0x11));
+    UserSlot partial = *read_user(dir / "users.qj3", 1);  // bytes 360..719: 140 present
+    EXPECT_EQ(partial[139], 0x11);
+    EXPECT_EQ(partial[140], 0);
+    EXPECT_EQ(*read_user(dir / "users.qj3", 4), UserSlot{});
+    EXPECT_EQ(read_test_file(dir / "users.qj3").size(), 500u);  // reading writes nothing
+}
+
+TEST(UsersFile, an_unreadable_file_is_an_error_and_is_never_replaced_by_zeros)
+{
+    ScratchDir dir("users-unreadable");
+    fs::create_directories(dir / "users.qj3");  // there, but not a file that reads
+    EXPECT_FALSE(read_user(dir / "users.qj3", 0));
+    EXPECT_FALSE(write_user(dir / "users.qj3", 0, filled(1)));
+    EXPECT_TRUE(fs::is_directory(dir / "users.qj3"));
+}
+
+TEST(UsersFile, the_rewrite_keeps_permissions_and_leaves_no_temporary_file)
+{
+    ScratchDir dir("users-atomic");
+    write_test_file(dir / "users.qj3", std::vector<uint8_t>(2160, 0));
+    fs::permissions(dir / "users.qj3", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    ASSERT_TRUE(write_user(dir / "users.qj3", 1, filled(9)));
+    EXPECT_EQ(fs::status(dir / "users.qj3").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(*read_user(dir / "users.qj3", 1), filled(9));
+}
+
+TEST(UsersFile, a_writable_file_in_a_read_only_folder_is_rewritten_in_place)
+{
+    ScratchDir dir("users-inplace");
+    write_test_file(dir / "game/users.qj3", std::vector<uint8_t>(2160, 0));
+    fs::permissions(dir / "game", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    bool folder_takes_files = true;
+    try {
+        write_test_file(dir / "game/probe", "");
+    } catch (const std::exception&) {
+        folder_takes_files = false;
+    }
+    if (folder_takes_files) GTEST_SKIP() << "the folder accepts new files anyway (running as root)";
+    ASSERT_TRUE(write_user(dir / "game/users.qj3", 3, filled(7)));
+    EXPECT_EQ(*read_user(dir / "game/users.qj3", 3), filled(7));
+}
+
+TEST(UsersFile, probe_needs_an_existing_writable_file_of_two_bytes)
+{
+    ScratchDir dir("users-probe");
+    write_test_file(dir / "one/users.qj3", "x");
+    write_test_file(dir / "two/users.qj3", "ab");
+    EXPECT_FALSE(probe_rewritable(dir / "one/users.qj3"));
+    EXPECT_FALSE(probe_rewritable(dir / "none/users.qj3"));
+    EXPECT_FALSE(fs::exists(dir / "none/users.qj3"));
+    EXPECT_TRUE(probe_rewritable(dir / "two/users.qj3"));
+    EXPECT_EQ(read_test_file(dir / "two/users.qj3"), (std::vector<uint8_t>{'a', 'b'}));
+
+    EXPECT_EQ(users_file_path(dir / "one", dir / "cfg"), dir / "cfg/users.qj3");
+    EXPECT_EQ(users_file_path(dir / "two", dir / "cfg"), dir / "two/users.qj3");
+    EXPECT_EQ(users_file_path(std::nullopt, dir / "cfg"), dir / "cfg/users.qj3");
+    // A read-only installation (which root cannot reproduce) goes through the check.
+    std::vector<fs::path> asked;
+    auto read_only = [&](const fs::path& p) {
+        asked.push_back(p);
+        return false;
+    };
+    EXPECT_EQ(users_file_path(dir / "two", dir / "cfg", read_only), dir / "cfg/users.qj3");
+    EXPECT_EQ(asked, std::vector<fs::path>{dir / "two/users.qj3"});
+}
+
+}  // namespace
+}  // namespace vask
