@@ -1,5 +1,57 @@
-// Program entry. The application assembly lands here with the app and flow.
-int main(int, char**)
+// The program's entry: the pack command, or the game.
+#include <fmt/format.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/flow.hpp"
+#include "engine/game_dir.hpp"
+#include "engine/pack.hpp"
+#include "engine/vfs.hpp"
+#include "platform/app.hpp"
+#include "platform/sys.hpp"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::optional<uint32_t> user_id()
 {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    return static_cast<uint32_t>(getuid());
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    vask::attach_parent_console();
+    std::vector<std::string> args(argv, argv + argc);
+    const auto exe = vask::executable_path();
+    if (args.size() >= 2 && args[1] == "--pack") {
+        const std::vector<std::string> rest(args.begin() + 2, args.end());
+        return vask::run_pack_command(rest, exe, std::cout, std::cerr);
+    }
+
+    vask::Expected<std::filesystem::path, std::string> exe_or_error =
+        exe ? vask::Expected<std::filesystem::path, std::string>(*exe)
+            : vask::Expected<std::filesystem::path, std::string>(
+                  vask::Unexpected<std::string>{"could not determine the running executable"});
+    auto embedded = vask::open_embedded_data(exe_or_error);
+    if (!embedded) {
+        std::cerr << fmt::format("{}\n", embedded.error());
+        return 1;
+    }
+
+    vask::set_process_env(vask::ProcessEnv::capture(args, exe, user_id()));
+    vask::App app;
+    vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded));
+    app.run();
     return 0;
 }

@@ -1,0 +1,269 @@
+#include "engine/flow.hpp"
+
+#include <vector>
+
+#include "engine/boxes.hpp"
+#include "engine/chars.hpp"
+#include "engine/game_dir.hpp"
+#include "engine/game_state.hpp"
+#include "engine/launcher.hpp"
+#include "engine/logic_host.hpp"
+#include "engine/movie.hpp"
+#include "engine/scene.hpp"
+#include "engine/script.hpp"
+#include "engine/trace.hpp"
+#include "engine/ui.hpp"
+#include "gamedata/qj3.hpp"
+#include "platform/app.hpp"
+#include "platform/base/arith.hpp"
+#include "platform/base/text.hpp"
+#include "platform/log.hpp"
+#include "platform/render.hpp"
+#include "platform/transform.hpp"
+
+namespace vask {
+
+namespace {
+
+constexpr std::string_view kLog = "vask::flow";
+
+// The verb and the first two arguments; separators are space, tab and line feed.
+struct SplitStep {
+    std::string verb;
+    std::string_view args[2];
+    size_t arg_count = 0;
+};
+
+SplitStep split_step(std::string_view step)
+{
+    auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    SplitStep out;
+    size_t pieces = 0;
+    size_t pos = 0;
+    while (pos < step.size() && pieces < 3) {
+        while (pos < step.size() && separator(step[pos])) ++pos;
+        const size_t start = pos;
+        while (pos < step.size() && !separator(step[pos])) ++pos;
+        if (pos == start) break;
+        const std::string_view piece = step.substr(start, pos - start);
+        if (pieces == 0)
+            out.verb = to_ascii_lower(piece);
+        else
+            out.args[out.arg_count++] = piece;
+        ++pieces;
+    }
+    return out;
+}
+
+AppState current_state(World& world)
+{
+    return world.resource<const State<AppState>>().get();
+}
+
+void request_state(World& world, AppState next)
+{
+    world.resource<NextState<AppState>>().set(next);
+}
+
+bool ends_in_00(std::string_view name)
+{
+    return name.size() >= 2 && name.substr(name.size() - 2) == "00";
+}
+
+void request_scene(World& world, std::string_view arg)
+{
+    GameState& state = world.resource<GameState>();
+    if (state.pending_scene) return;
+    const std::string current = is_playing(world) ? world.resource<const CurrentScene>().name : std::string();
+    std::string_view name = arg;
+    int16_t start_point = 0;
+    if (name.size() >= 2 && (name[name.size() - 2] == 'p' || name[name.size() - 2] == 'P')) {
+        const int32_t n = parse_int_lenient(name.substr(name.size() - 1));
+        name.remove_suffix(2);
+        start_point = static_cast<int16_t>(n > 0 ? n - 1 : 0);
+    }
+    const auto visited_hook = game_hooks(world).scene_visited;
+    const bool visited = visited_hook && visited_hook(world, name);
+    GameState& after = world.resource<GameState>();
+    const bool immediate = visited && !ends_in_00(current) && !after.unload_requested;
+    if (!immediate) {
+        after.scene_changing = true;
+        after.scene_wait = 1;
+    }
+    after.start_point = start_point;
+    after.pending_scene = std::string(name);
+}
+
+void request_movie(World& world, std::string_view name)
+{
+    MovieRequest& request = world.resource<MovieRequest>();
+    const bool over = current_state(world) == AppState::Playing && !request.boot_chain;
+    request.requested = std::string(name);
+    if (over)
+        request.over_scene = true;
+    else
+        request_state(world, AppState::Movie);
+}
+
+}  // namespace
+
+void run_flow_step(World& world, std::string_view step)
+{
+    const SplitStep s = split_step(step);
+    log_info(kLog, "event: {}", step);
+    trace_event(fmt::format("event {}", step));
+    const std::string_view a1 = s.args[0];
+    const std::string_view a2 = s.args[1];
+    auto number_or = [&](size_t i, int32_t missing) {
+        return i < s.arg_count ? parse_int_lenient(s.args[i]) : missing;
+    };
+
+    if (s.verb == "user") {
+        // Numbers beyond 16 bits saturate, so they cannot wrap onto a user slot.
+        menu_command(world, saturate_int<int16_t>(number_or(0, 0)));
+    } else if (s.verb == "exit" || s.verb == "exit2") {
+        ask_question(world, 0);
+    } else if (s.verb == "scene") {
+        request_scene(world, a1);
+    } else if (s.verb == "sound") {
+        if (world.resource<const GameState>().option(GameOption::Sound) == 0) return;
+        if (const auto hook = game_hooks(world).play_sound)
+            hook(world, a1, a2);
+        else
+            log_debug(kLog, "sound {} {}: no sound hook yet", a1, a2);
+    } else if (s.verb == "movie") {
+        request_movie(world, a1);
+    } else if (s.verb == "script") {
+        start_script(world, a1, a2);
+    } else if (s.verb == "options") {
+        set_option(world, number_or(0, -1), number_or(1, -1));
+    } else if (s.verb == "function") {
+        run_scene_function(world, number_or(0, -1), number_or(1, -1));
+    } else {
+        log_debug(kLog, "event not handled: {}", step);
+    }
+}
+
+void drain_flow_steps(World& world)
+{
+    struct Reader {
+        MessageReader<FlowStep> reader;
+    };
+    auto& reader = world.init_resource<Reader>().reader;
+    world.resource<const Messages<FlowStep>>();
+    std::vector<std::string> steps;
+    reader.for_each(world, [&](const FlowStep& m) { steps.push_back(m.text); });
+    for (const std::string& step : steps) run_flow_step(world, step);
+}
+
+void apply_pending_scene(World& world)
+{
+    GameState& state = world.resource<GameState>();
+    if (!state.pending_scene) return;
+    if (static_cast<uint8_t>(current_state(world)) < static_cast<uint8_t>(AppState::Loading)) return;
+    if (state.scene_wait != 0) {
+        --state.scene_wait;
+        return;
+    }
+    if (const auto blocked = game_hooks(world).change_blocked; blocked && blocked(world)) return;
+    GameState& ready = world.resource<GameState>();
+    if (is_playing(world)) ready.previous_scene = world.resource<const CurrentScene>().name;
+    const std::string name = std::move(*ready.pending_scene);
+    ready.pending_scene.reset();
+    if (const auto change = game_hooks(world).change_scene) {
+        change(world, name, ready.start_point);
+        return;
+    }
+    ready.unload_requested = false;
+    CurrentScene& scene = world.resource<CurrentScene>();
+    scene.name = to_ascii_lower(name);
+    scene.scene_file.reset();
+    world.resource<MovieRequest>().requested.reset();
+    request_state(world, AppState::Loading);
+}
+
+std::string next_boot_step(MovieRequest& request, std::string_view finished, bool skipped)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kChain[] = {
+        {"mlegal", "movie mdorn"},  {"mdorn", "movie mwuq"},      {"mwuq", "movie myuw"},
+        {"myuw", "movie mwobbert"}, {"mwobbert", "movie mintro"},
+    };
+    const std::string name = to_ascii_lower(finished);
+    if (!skipped)
+        for (const auto& [movie, next] : kChain)
+            if (name == movie) return std::string(next);
+    request.boot_chain = false;
+    return "scene menu01";
+}
+
+void on_movie_finished(World& world, std::string_view finished)
+{
+    const std::string current = world.resource<const CurrentScene>().name;
+    const std::string name = to_ascii_lower(finished);
+    if (name == "mdemo") {
+        request_quit(world);
+        return;
+    }
+    if (name == "mend") {
+        run_flow_step(world, "movie mCredits");
+        return;
+    }
+    if (name == "mcredits") {
+        run_flow_step(world, iequals(current, "menu03") ? "scene menu03" : "scene menu01");
+        set_var(world, kVarOpeningTransition, 3);
+    }
+    const bool finished_over_scene = finish_movie(world);
+    world.resource<MovieRequest>().requested.reset();
+    if (!world.resource<const GameState>().pending_scene && !finished_over_scene && !current.empty())
+        request_state(world, AppState::Loading);
+    if (is_playing(world)) {
+        if (const auto hook = game_hooks(world).after_movie) hook(world);
+    }
+}
+
+void FlowPlugin::build(App& app) const
+{
+    app.add_plugin<GameStatePlugin>();
+    app.add_message<FlowStep>();
+    app.init_resource<MovieRequest>();
+    app.add_systems(Update, chain(system("drain_flow_steps", drain_flow_steps),
+                                  system("apply_pending_scene", apply_pending_scene)));
+}
+
+Window game_window()
+{
+    Window window;
+    window.title = "Zandor Reef Rescue";
+    window.resolution.physical_width = 1280;
+    window.resolution.physical_height = 960;
+    window.resolution.scale_factor = 1.0f;
+    window.resolution.scale_factor_override = std::nullopt;
+    return window;
+}
+
+void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
+{
+    app.add_plugin(DefaultPlugins{game_window(), backend});
+    app.init_state(AppState::Intro);
+    app.insert_resource(ClearColor{Color::black()});
+    app.insert_resource(GameFolder{find_game_dir(process_env())});
+    app.add_plugin<LauncherPlugin>();
+    app.add_plugin<DebugPlugin>();
+    app.add_plugin<ScenePlugin>();
+    app.add_plugin<ScriptPlugin>();
+    app.add_plugin<FlowPlugin>();
+    app.add_plugin<MoviePlugin>();
+    app.add_plugin<CharsPlugin>();
+    app.add_plugin<BoxesPlugin>();
+    app.add_plugin<LogicHostPlugin>();
+    app.add_plugin<UiPlugin>();
+    app.add_systems(Startup, system("spawn_camera", [](World& world) {
+                        world.spawn(Camera{}, Camera2d{}, Transform{}, GlobalTransform{});
+                    }));
+    if (pack) {
+        log_info("vask", "game data: {}", pack->description());
+        app.insert_resource(std::move(*pack));
+    }
+}
+
+}  // namespace vask

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "engine/boxes.hpp"
+#include "engine/caption.hpp"
+#include "engine/chars.hpp"
+#include "engine/flow.hpp"
+#include "engine/game_state.hpp"
+#include "engine/hub.hpp"
+#include "engine/launcher.hpp"
+#include "engine/logic_host.hpp"
+#include "engine/movie.hpp"
+#include "engine/music.hpp"
+#include "engine/pack.hpp"
+#include "engine/scene.hpp"
+#include "engine/script.hpp"
+#include "engine/trace.hpp"
+#include "engine/transition.hpp"
+#include "engine/ui.hpp"
+#include "platform/log.hpp"
+#include "platform/render.hpp"
+#include "platform/window.hpp"
+#include "tests/engine/app_test_support.hpp"
+#include "tools/pack_fixture.hpp"
+
+namespace vask {
+namespace {
+
+TEST(AppTest, the_game_is_assembled_with_its_window_state_and_fifteen_plugins)
+{
+    test::reset_test_config();
+    auto app = test::make_game_app();
+    EXPECT_TRUE(app->has_plugin<LauncherPlugin>());
+    EXPECT_TRUE(app->has_plugin<DebugPlugin>());
+    EXPECT_TRUE(app->has_plugin<ScenePlugin>());
+    EXPECT_TRUE(app->has_plugin<MusicPlugin>());
+    EXPECT_TRUE(app->has_plugin<HubPlugin>());
+    EXPECT_TRUE(app->has_plugin<ScriptPlugin>());
+    EXPECT_TRUE(app->has_plugin<TransitionPlugin>());
+    EXPECT_TRUE(app->has_plugin<CaptionPlugin>());
+    EXPECT_TRUE(app->has_plugin<FlowPlugin>());
+    EXPECT_TRUE(app->has_plugin<GameStatePlugin>());
+    EXPECT_TRUE(app->has_plugin<MoviePlugin>());
+    EXPECT_TRUE(app->has_plugin<CharsPlugin>());
+    EXPECT_TRUE(app->has_plugin<BoxesPlugin>());
+    EXPECT_TRUE(app->has_plugin<LogicHostPlugin>());
+    EXPECT_TRUE(app->has_plugin<UiPlugin>());
+
+    World& world = app->world();
+    const Window& window = world.get<const Window>(*primary_window(world));
+    EXPECT_EQ(window.title, "Zandor Reef Rescue");
+    EXPECT_EQ(window.resolution.physical_width, 1280u);
+    EXPECT_EQ(window.resolution.physical_height, 960u);
+    EXPECT_FALSE(window.resolution.scale_factor_override);
+    EXPECT_TRUE(world.has_resource<GameFolder>());
+    EXPECT_FALSE(world.has_resource<Vfs>());
+
+    test::step(*app, 3);
+    EXPECT_EQ(test::app_state(*app), AppState::Intro);
+    EXPECT_EQ((world.query<const Camera, const Camera2d>().count()), 1u);
+    EXPECT_EQ(world.resource<const ClearColor>().color, Color::black());
+}
+
+TEST(AppTest, a_carried_pack_becomes_the_game_data)
+{
+    ScratchDir dir("app-pack");
+    write_test_file(dir / "vask", "EXE!");
+    make_test_game_folder(dir / "game");
+    ASSERT_TRUE(write_pack(dir / "vask", dir / "game", dir / "packed"));
+    auto pack = open_pack(dir / "packed");
+    ASSERT_TRUE(pack && pack->has_value());
+
+    LogCapture log;
+    App app;
+    app.insert_resource(ManualClock{std::chrono::milliseconds(16)});
+    assemble_game(app, MediaBackend::Headless, std::move(**pack));
+    EXPECT_EQ(log.count(LogLevel::info, "vask", "game data: "), 1u);
+    ASSERT_TRUE(app.world().has_resource<Vfs>());
+    EXPECT_EQ(app.world().resource<const Vfs>().kind(), Vfs::Kind::Pack);
+}
+
+TEST(AppTest, adding_a_subsystem_plugin_twice_is_refused)
+{
+    EXPECT_DEATH(
+        {
+            App app;
+            app.add_plugin<MusicPlugin>();
+            app.add_plugin<ScenePlugin>();
+        },
+        "MusicPlugin");
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "engine/flow.hpp"
+#include "engine/game_state.hpp"
+#include "engine/logic_host.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui.hpp"
+#include "platform/app.hpp"
+#include "tests/engine/app_test_support.hpp"
+
+namespace vask {
+namespace {
+
+void keep_focus(World&) {}
+void own_sound(World&, std::string_view, std::string_view) {}
+
+// A plugin that fills its slots before the game state and the UI are built.
+struct EarlyHooksPlugin {
+    void build(App& app) const
+    {
+        GameHooks& hooks = game_hooks_mut(app.world());
+        hooks.focus_changed = keep_focus;
+        hooks.play_sound = own_sound;
+    }
+};
+
+TEST(HooksTest, the_game_plugins_fill_their_slots)
+{
+    auto app = test::make_game_app();
+    const GameHooks hooks = game_hooks(app->world());
+    EXPECT_TRUE(hooks.change_blocked);
+    EXPECT_TRUE(hooks.scene_visited);
+    EXPECT_TRUE(hooks.logic_condition);
+    EXPECT_TRUE(hooks.logic_level);
+    EXPECT_TRUE(hooks.after_movie);
+    EXPECT_EQ(hooks.focus_changed, &refresh_scene);
+    EXPECT_FALSE(hooks.change_scene);  // no plugin takes over scene changes
+}
+
+TEST(HooksTest, filled_slots_survive_later_plugins)
+{
+    App app;
+    app.add_plugin<EarlyHooksPlugin>();
+    app.add_plugin<FlowPlugin>();
+    app.add_plugin<UiPlugin>();
+    const GameHooks hooks = game_hooks(app.world());
+    EXPECT_EQ(hooks.focus_changed, &keep_focus);
+    EXPECT_EQ(hooks.play_sound, &own_sound);
+}
+
+TEST(HooksTest, empty_slots_have_their_fallbacks)
+{
+    World bare;
+    const GameHooks none = game_hooks(bare);
+    EXPECT_FALSE(none.ask);
+    EXPECT_FALSE(none.logic_condition);
+
+    App app;
+    app.init_state(AppState::Playing);
+    app.add_plugin<FlowPlugin>();
+    app.add_plugin<ScenePlugin>();
+    World& world = app.world();
+    EXPECT_FALSE(check_condition(world, "condition 1"));
+    EXPECT_TRUE(check_condition(world, "!condition 1"));
+    EXPECT_FALSE(check_condition(world, "level 0"));
+}
+
+struct LevelScene final : SceneLogic {
+    SceneBase state;
+    const SceneBase& base() const override { return state; }
+    SceneBase& base_mut() override { return state; }
+    void enter(EngineHost&) override {}
+};
+
+TEST(HooksTest, the_level_question_reads_the_loaded_scene_logic)
+{
+    auto app = test::make_game_app();
+    World& world = app->world();
+    EXPECT_FALSE(check_condition(world, "level 0"));
+    auto logic = std::make_unique<LevelScene>();
+    logic->state.round = 3;
+    put_scene_logic(world, std::move(logic));
+    EXPECT_TRUE(check_condition(world, "level 3"));
+    EXPECT_FALSE(check_condition(world, "condition 1"));  // still undecided without an engine host
+    EXPECT_TRUE(take_scene_logic(world));
+    EXPECT_FALSE(take_scene_logic(world));
+}
+
+TEST(HooksTest, without_a_dialog_hook_the_quit_question_ends_the_app)
+{
+    App app;
+    app.add_message<AppExit>();
+    app.init_state(AppState::Intro);
+    app.add_plugin<FlowPlugin>();
+    app.add_plugin<ScenePlugin>();
+    app.update();
+    run_flow_step(app.world(), "exit");
+    app.update();
+    EXPECT_EQ(app.exit_code(), 0);
+}
+
+}  // namespace
+}  // namespace vask

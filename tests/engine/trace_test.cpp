@@ -1,0 +1,82 @@
+#include "engine/trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/flow.hpp"
+#include "engine/game_state.hpp"
+#include "platform/time.hpp"
+#include "tests/engine/app_test_support.hpp"
+
+namespace vask {
+namespace {
+
+TEST(TraceTest, lines_carry_the_time_in_eight_columns_with_two_decimals)
+{
+    EXPECT_EQ(trace_line(1250, "event scene menu01"), "    1.25 event scene menu01");
+    EXPECT_EQ(trace_line(12345678, "x"), "12345.68 x");
+    EXPECT_EQ(trace_line(0, ""), "    0.00 ");
+}
+
+TEST(TraceTest, nothing_is_written_without_a_trace_file_and_a_bad_path_opens_nothing)
+{
+    close_trace_file();
+    trace_event("dropped");
+    const auto missing = std::filesystem::path(test::test_config_dir()) / "no" / "such" / "trace.txt";
+    const auto error = open_trace_file(missing);
+    EXPECT_TRUE(error.has_value());
+    EXPECT_FALSE(trace_open());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(TraceTest, activations_are_listed_lower_cased_and_traced_as_given)
+{
+    test::TraceCapture trace;
+    set_debug_millis(2500);
+    const size_t before = activations().size();
+    record_activation("ZRbg01");
+    const auto list = activations();
+    ASSERT_EQ(list.size(), before + 1);
+    EXPECT_EQ(list.back().scene, "zrbg01");
+    EXPECT_FLOAT_EQ(list.back().seconds, 2.5f);
+    EXPECT_EQ(trace.raw_lines(), std::vector<std::string>{"    2.50 activate ZRbg01"});
+}
+
+TEST(TraceTest, the_debug_clock_follows_game_time_and_real_time_while_paused)
+{
+    auto app = test::make_game_app();
+    test::step(*app, 10);
+    World& world = app->world();
+    const float start = world.resource<const DebugClock>().seconds;
+    EXPECT_NEAR(start, 0.160f, 1e-4);
+    pause_world(world, kPauseMovie);
+    test::step(*app, 5);
+    EXPECT_NEAR(world.resource<const DebugClock>().seconds, start + 0.080f, 1e-4);
+    EXPECT_NEAR(static_cast<double>(debug_millis()), 240.0, 1.0);
+}
+
+TEST(TraceTest, state_changes_are_traced_with_the_scene_name)
+{
+    test::TraceCapture trace;
+    auto app = test::make_game_app();
+    app->add_systems(Update, system("trace_state_changes", trace_state_changes));
+    test::step(*app, 2);
+    app->world().resource<MovieRequest>().boot_chain = false;
+    app->world().resource<CurrentScene>().name = "menu01";
+    test::enter_state(*app, AppState::Loading);
+    test::step(*app, 2);
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"state Intro ()", "state Loading (menu01)", "state Playing (menu01)"}));
+}
+
+TEST(TraceTest, quit_times)
+{
+    EXPECT_EQ(parse_quit_seconds("2.5"), 2.5f);
+    EXPECT_EQ(parse_quit_seconds("12"), 12.0f);
+    for (const char* bad : {"", "x", "2.5s", "nan", "inf", "menu01+1"})
+        EXPECT_FALSE(parse_quit_seconds(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace vask
