@@ -142,7 +142,7 @@ struct PlaneDecode {
             const uint32_t len = static_cast<uint32_t>(r) + 1;
             if (r < 0 || i + len > 64) return BinkError::invalid_bitstream("run block overflows");
             if (br.bit()) {
-                uint8_t c;
+                uint8_t c = 0;
                 if (auto s = colour(c); !s) return s;
                 for (uint32_t k = 0; k < len; ++k) out[pattern[i + k]] = c;
             } else {
@@ -211,7 +211,7 @@ struct PlaneDecode {
         BinkStatus status;
         switch (sub) {
             case kFill: {
-                uint8_t c;
+                uint8_t c = 0;
                 status = colour(c);
                 std::fill(src, src + 64, c);
                 break;
@@ -271,7 +271,7 @@ struct PlaneDecode {
                 store_block_8x8(pixels, offset, stride, values);
                 return {};
             case kFill: {
-                uint8_t c;
+                uint8_t c = 0;
                 if (auto s = colour(c); !s) return s;
                 for (size_t r = 0; r < 8; ++r) std::fill_n(pixels + offset + r * stride, 8, c);
                 return {};

@@ -12,23 +12,6 @@
 #include "platform/app.hpp"
 #include "platform/sys.hpp"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-namespace {
-
-std::optional<uint32_t> user_id()
-{
-#ifdef _WIN32
-    return std::nullopt;
-#else
-    return static_cast<uint32_t>(getuid());
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     vask::attach_parent_console();
@@ -49,9 +32,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    vask::set_process_env(vask::ProcessEnv::capture(args, exe, user_id()));
+    vask::set_process_env(vask::ProcessEnv::capture(args, exe, vask::current_user_id()));
     vask::App app;
     vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded));
-    app.run();
-    return 0;
+    return app.run();
 }

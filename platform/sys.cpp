@@ -16,6 +16,15 @@
 
 namespace vask {
 
+std::optional<uint32_t> current_user_id()
+{
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    return static_cast<uint32_t>(getuid());
+#endif
+}
+
 std::optional<std::filesystem::path> executable_path()
 {
 #ifdef _WIN32

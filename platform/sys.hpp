@@ -1,6 +1,7 @@
 // Operating-system services: the only place with POSIX or Win32 calls.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ std::optional<std::filesystem::path> executable_path();
 // joined with ".config" (a variable counts as set whatever its value); none
 // when none of them is set.
 std::optional<std::filesystem::path> user_config_home();
+
+// The numeric id of the user running the program; none on Windows, which
+// keeps per-user folders apart by other means.
+std::optional<uint32_t> current_user_id();
 
 // Windows: attaches to the parent process's console so a windowed program
 // started from a terminal prints there (failure ignored). Elsewhere nothing.
