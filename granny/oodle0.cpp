@@ -100,7 +100,14 @@ uint64_t ArithmeticDecoder::target(uint32_t total) const
     if (value_ < low_) return 0;
     const uint64_t num = (uint64_t{value_} - low_ + 1) * total - 1;
     const uint64_t den = uint64_t{high_} - low_ + 1;
-    return quotient(num, den, 1.0 / static_cast<double>(den));
+    // One division rather than a reciprocal then a product: it sits on the critical path.
+    auto q = static_cast<uint64_t>(static_cast<double>(num) / static_cast<double>(den));
+    if (q * den > num) {
+        --q;
+    } else if ((q + 1) * den <= num) {
+        ++q;
+    }
+    return q;
 }
 
 void ArithmeticDecoder::narrow(uint32_t start, uint32_t size, uint32_t total)
@@ -111,21 +118,20 @@ void ArithmeticDecoder::narrow(uint32_t start, uint32_t size, uint32_t total)
     high_ = static_cast<uint32_t>(old_low + quotient(range * (uint64_t{start} + size), total, inv) - 1) & kMask31;
     low_ = static_cast<uint32_t>(old_low + quotient(range * start, total, inv)) & kMask31;
     // Shift out the leading bits low and high agree on, all at once: while bit 30 matches, double.
+    // Both steps run unconditionally (a shift of 0 changes nothing): their branches would be unpredictable.
     const unsigned same = std::min(std::countl_zero((low_ ^ high_) << 1), 31);
-    if (same > 0) {
-        low_ = (low_ << same) & kMask31;
-        high_ = ((high_ << same) | ((1u << same) - 1)) & kMask31;
-        value_ = ((value_ << same) | next_bits(same)) & kMask31;
-    }
+    low_ = (low_ << same) & kMask31;
+    high_ = ((high_ << same) | ((1u << same) - 1)) & kMask31;
+    value_ = ((value_ << same) | next_bits_or_none(same)) & kMask31;
     // Then, while low is 01... and high 10..., widen around the middle: each step doubles and
-    // subtracts 0x40000000, which leaves bit 30 toggled after the shift.
-    const unsigned straddle = std::countl_one((low_ & ~high_) << 2);
-    if ((low_ & kBit29) != 0 && (high_ & kBit29) == 0 && straddle > 0) {
-        const unsigned k = std::min(straddle, 30u);
-        low_ = ((low_ << k) & kMask31) ^ kBit30;
-        high_ = (((high_ << k) | ((1u << k) - 1)) & kMask31) ^ kBit30;
-        value_ = (((value_ << k) | next_bits(k)) & kMask31) ^ kBit30;
-    }
+    // subtracts 0x40000000, which leaves bit 30 toggled after the shift. Low 01 over high 10 makes
+    // the straddle count at least 1.
+    const bool straddles = (low_ & kBit29) != 0 && (high_ & kBit29) == 0;
+    const unsigned k = straddles ? std::min<unsigned>(std::countl_one((low_ & ~high_) << 2), 30u) : 0u;
+    const uint32_t flip = straddles ? kBit30 : 0u;
+    low_ = ((low_ << k) & kMask31) ^ flip;
+    high_ = (((high_ << k) | ((1u << k) - 1)) & kMask31) ^ flip;
+    value_ = (((value_ << k) | next_bits_or_none(k)) & kMask31) ^ flip;
 }
 
 uint32_t ArithmeticDecoder::decode_uniform(uint32_t n)
@@ -305,7 +311,10 @@ inline bool decode_symbol(ArithmeticDecoder& dec, AdaptiveModel& model, uint32_t
         error = state_error();
         return false;
     }
-    const auto slot = model.find(dec.target(total));
+    uint64_t num = 0;
+    uint64_t den = 0;
+    dec.target_fraction(total, num, den);
+    const auto slot = model.find(num, den);
     if (!slot || slot->size == 0) {
         error = state_error();
         return false;

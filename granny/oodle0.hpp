@@ -43,6 +43,12 @@ public:
 
     // t in [0, total) of the current interval.
     uint64_t target(uint32_t total) const;
+    // target(total) as the fraction num / den, before its division.
+    void target_fraction(uint32_t total, uint64_t& num, uint64_t& den) const
+    {
+        den = uint64_t{high_} - low_ + 1;
+        num = value_ < low_ ? 0 : (uint64_t{value_} - low_ + 1) * total - 1;
+    }
     void narrow(uint32_t start, uint32_t size, uint32_t total);
     // A value in [0, n); n must not be 0.
     uint32_t decode_uniform(uint32_t n);
@@ -53,6 +59,15 @@ private:
     {
         if (cached_ < n) refill();
         const auto bits = static_cast<uint32_t>(cache_ >> (64 - n));
+        cache_ <<= n;
+        cached_ -= n;
+        return bits;
+    }
+    // Like next_bits, but 0 bits is allowed and gives 0.
+    uint32_t next_bits_or_none(unsigned n)
+    {
+        if (cached_ < n) refill();
+        const auto bits = static_cast<uint32_t>((cache_ >> (63 - n)) >> 1);
         cache_ <<= n;
         cached_ -= n;
         return bits;
@@ -89,17 +104,25 @@ public:
         if (cumulative_[15] >= 16384) rescale();
     }
     uint32_t total() const { return cumulative_[15]; }
-    // The entry whose range holds t, or none when the tables do not cover t.
-    std::optional<Slot> find(uint64_t t) const
+    // The entry whose range holds t = floor(num / den), or none when the tables do not cover t.
+    // Comparing x <= t as x * den <= num keeps a division off the decoder's critical path.
+    std::optional<Slot> find(uint64_t num, uint64_t den) const
     {
-        // The totals never decrease from bucket to bucket, so the first bucket whose total exceeds t
-        // is the number of buckets whose totals do not.
         uint32_t b = 0;
-        for (uint32_t k = 0; k < 15; ++k) b += t >= cumulative_[k] ? 1u : 0u;
+        for (uint32_t k = 0; k < 15; ++k) b += num >= cumulative_[k] * den ? 1u : 0u;
         uint32_t i = scan_start(b);
         uint64_t acc = b == 0 ? 0 : cumulative_[b - 1];
         const auto cap = static_cast<uint32_t>(counts_.size());
-        while (i < cap && acc + counts_[i] <= t) acc += counts_[i++];
+        const uint16_t* c = counts_.data();
+        // Skip four entries at a time while even their sum stays within t: counts are never
+        // negative, so no entry inside such a group can be the one holding t.
+        while (i + 4 <= cap) {
+            const uint64_t group = uint64_t{c[i]} + c[i + 1] + c[i + 2] + c[i + 3];
+            if ((acc + group) * den > num) break;
+            acc += group;
+            i += 4;
+        }
+        while (i < cap && (acc + c[i]) * den <= num) acc += c[i++];
         if (i >= cap) return std::nullopt;
         return Slot{static_cast<uint32_t>(acc), counts_[i], cumulative_[15], i, b};
     }
@@ -109,7 +132,8 @@ public:
     // Overflow means the lists are full (only a damaged stream gets there).
     Outcome update(const Slot& slot)
     {
-        for (uint32_t k = slot.bucket; k < 16; ++k) cumulative_[k] = static_cast<uint16_t>(cumulative_[k] + 1);
+        // Over all 16 with a 0/1 step, which vectorises, rather than a loop of varying length.
+        for (uint32_t k = 0; k < 16; ++k) cumulative_[k] = static_cast<uint16_t>(cumulative_[k] + (k >= slot.bucket));
         counts_[slot.entry] = static_cast<uint16_t>(counts_[slot.entry] + 1);
         if (slot.entry > 0) return Outcome::Symbol;
         return add_entry();
