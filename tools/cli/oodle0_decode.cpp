@@ -23,22 +23,13 @@
 
 #include "granny/oodle0.hpp"
 #include "platform/base/bytes.hpp"
+#include "platform/base/files.hpp"
 
 namespace {
 
-bool read_file(const char* path, std::vector<uint8_t>& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool write_file(const char* path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return static_cast<bool>(vask::write_file_in_place(path, bytes));
 }
 
 }  // namespace
@@ -52,12 +43,12 @@ int main(int argc, char** argv)
     }
     const char* in_path = argv[batch ? 2 : 1];
     const char* out_path = argv[batch ? 3 : 2];
-    std::vector<uint8_t> input;
-    if (!read_file(in_path, input)) {
+    auto input = vask::read_file_bytes(in_path);
+    if (!input) {
         std::fprintf(stderr, "cannot read %s\n", in_path);
         return 2;
     }
-    vask::ByteReader r(input);
+    vask::ByteReader r(*input);
 
     if (!batch) {
         auto size = r.read<uint32_t>();
@@ -67,7 +58,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: shorter than its 12-byte header\n", in_path);
             return 2;
         }
-        auto result = vask::oodle0_decompress(std::span(input).subspan(12), *size, *stop0, *stop1);
+        auto result = vask::oodle0_decompress(std::span(*input).subspan(12), *size, *stop0, *stop1);
         if (result.ok()) return write_file(out_path, result.value()) ? 0 : 2;
         const std::string text = result.error().message();
         return write_file(out_path, std::vector<uint8_t>(text.begin(), text.end())) ? 1 : 2;

@@ -22,6 +22,7 @@
 
 #include "granny/oodle0.hpp"
 #include "platform/base/bytes.hpp"
+#include "platform/base/files.hpp"
 #include "tools/oodle0_encoder.hpp"
 
 namespace {
@@ -152,9 +153,7 @@ Record random_record(std::mt19937& rng)
 
 bool write_file(const char* path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return static_cast<bool>(vask::write_file_in_place(path, bytes));
 }
 
 }  // namespace
