@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "engine/debug.hpp"
+#include "platform/base/utf8_path.hpp"
+#include "platform/sys.hpp"
 
 namespace vask {
 
@@ -91,7 +93,7 @@ ProcessEnv ProcessEnv::capture(std::vector<std::string> args, std::optional<fs::
     ProcessEnv env;
     env.args = std::move(args);
     for (const char* name : {"VASK_DATA", "APPDATA", "XDG_CONFIG_HOME", "HOME"}) {
-        if (const char* v = std::getenv(name)) env.vars.emplace(name, v);
+        if (auto v = environment_variable(name)) env.vars.emplace(name, std::move(*v));
     }
     env.exe = std::move(exe);
     std::error_code ec;
@@ -111,9 +113,9 @@ bool is_game_dir(const fs::path& folder)
 
 std::optional<fs::path> native_config_dir(const ProcessEnv& env)
 {
-    if (const std::string* v = env.var("APPDATA")) return fs::path(*v) / "vask-native";
-    if (const std::string* v = env.var("XDG_CONFIG_HOME")) return fs::path(*v) / "vask-native";
-    if (const std::string* v = env.var("HOME")) return fs::path(*v) / ".config" / "vask-native";
+    if (const std::string* v = env.var("APPDATA")) return path_from_utf8(*v) / "vask-native";
+    if (const std::string* v = env.var("XDG_CONFIG_HOME")) return path_from_utf8(*v) / "vask-native";
+    if (const std::string* v = env.var("HOME")) return path_from_utf8(*v) / ".config" / "vask-native";
     return std::nullopt;
 }
 
@@ -143,13 +145,13 @@ std::optional<std::string> parse_settings_game_dir(std::string_view text)
 std::optional<fs::path> find_game_dir(const ProcessEnv& env)
 {
     std::vector<fs::path> candidates;
-    if (auto data = find_arg_value(env.args, "--data")) candidates.emplace_back(*data);
-    if (const std::string* v = env.var("VASK_DATA"); v && valid_utf8(*v)) candidates.emplace_back(*v);
+    if (auto data = find_arg_value(env.args, "--data")) candidates.push_back(path_from_utf8(*data));
+    if (const std::string* v = env.var("VASK_DATA"); v && valid_utf8(*v)) candidates.push_back(path_from_utf8(*v));
     if (auto settings = settings_path(env)) {
         if (auto bytes = read_file_bytes(*settings)) {
             std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
             if (valid_utf8(text)) {
-                if (auto dir = parse_settings_game_dir(text)) candidates.emplace_back(*dir);
+                if (auto dir = parse_settings_game_dir(text)) candidates.push_back(path_from_utf8(*dir));
             }
         }
     }
@@ -199,7 +201,7 @@ fs::path normalize_game_dir(const fs::path& folder)
 
 std::optional<fs::path> debug_config_dir(const ProcessEnv& env, std::string* refusal)
 {
-    if (auto dir = find_arg_value(env.args, "--config-dir")) return fs::path(*dir);
+    if (auto dir = find_arg_value(env.args, "--config-dir")) return path_from_utf8(*dir);
     if (!find_arg_value(env.args, "--progress")) return std::nullopt;
 
     // A shared temporary folder: the folder is the user's own and private, so

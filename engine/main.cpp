@@ -15,7 +15,7 @@
 int main(int argc, char** argv)
 {
     vask::attach_parent_console();
-    std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args = vask::process_arguments(argc, argv);
     const auto exe = vask::executable_path();
     if (args.size() >= 2 && args[1] == "--pack") {
         const std::vector<std::string> rest(args.begin() + 2, args.end());

@@ -9,6 +9,7 @@
 #include "engine/game_dir.hpp"
 #include "platform/base/arith.hpp"
 #include "platform/base/bytes.hpp"
+#include "platform/base/utf8_path.hpp"
 
 namespace vask {
 
@@ -213,7 +214,7 @@ int run_pack_command(std::span<const std::string> args, const std::optional<fs::
         err << "usage: vask --pack <installed game folder> <output.exe>\n";
         return 2;
     }
-    const fs::path folder = normalize_game_dir(fs::path(args[0]));
+    const fs::path folder = normalize_game_dir(path_from_utf8(args[0]));
     if (!is_game_dir(folder)) {
         err << fmt::format("{} does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)\n",
                            path_text(folder));
@@ -223,7 +224,7 @@ int run_pack_command(std::span<const std::string> args, const std::optional<fs::
         err << "packing failed: the path of the running executable is unknown\n";
         return 1;
     }
-    auto r = write_pack(*exe, folder, fs::path(args[1]));
+    auto r = write_pack(*exe, folder, path_from_utf8(args[1]));
     if (!r) {
         err << fmt::format("packing failed: {}\n", r.error().text());
         return 1;

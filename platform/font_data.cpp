@@ -7,8 +7,11 @@
 // The assembler copies the font file in as read-only data.
 #ifdef _WIN32
 #define VASK_RODATA_SECTION ".section .rdata,\"dr\"\n"
+// PE/COFF has no section stack; the compiler names its section before each function anyway.
+#define VASK_PREVIOUS_SECTION ".text\n"
 #else
 #define VASK_RODATA_SECTION ".section .rodata\n"
+#define VASK_PREVIOUS_SECTION ".previous\n"
 #endif
 
 __asm__(VASK_RODATA_SECTION
@@ -19,8 +22,7 @@ __asm__(VASK_RODATA_SECTION
         "\"\n"
         ".globl vask_dejavu_sans_end\n"
         "vask_dejavu_sans_end:\n"
-        ".byte 0\n"
-        ".previous\n");
+        ".byte 0\n" VASK_PREVIOUS_SECTION);
 
 extern "C" const uint8_t vask_dejavu_sans_begin[];
 extern "C" const uint8_t vask_dejavu_sans_end[];

@@ -4,9 +4,13 @@
 #include "platform/sys.hpp"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <shlobj.h>
-#include <windows.h>
+// windows.h (through wide.hpp) before the shell headers.
+// clang-format off
+#include "platform/win/wide.hpp"
+
+#include <objbase.h>
+#include <shobjidl.h>
+// clang-format on
 #endif
 
 namespace vask {
@@ -22,10 +26,71 @@ std::vector<std::string> zenity_folder_args(const std::string& title, const std:
 namespace {
 
 #ifdef _WIN32
-int CALLBACK browse_callback(HWND hwnd, UINT msg, LPARAM, LPARAM data)
+// Releases a COM interface when it goes out of scope.
+template <class T>
+struct ComRef {
+    T* p = nullptr;
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef()
+    {
+        if (p) p->Release();
+    }
+    T* operator->() const { return p; }
+};
+
+// The shell's folder dialog (IFileOpenDialog picking folders), owned by the
+// active window so the game waits behind it.
+std::optional<std::filesystem::path> pick_folder_with_shell(const std::string& title,
+                                                            const std::optional<std::filesystem::path>& start)
 {
-    if (msg == BFFM_INITIALIZED && data) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data);
-    return 0;
+    // S_FALSE: COM was already set up on this thread; RPC_E_CHANGED_MODE: it
+    // runs in another mode, usable, but not ours to close.
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    struct ComScope {
+        bool owned;
+        ~ComScope()
+        {
+            if (owned) CoUninitialize();
+        }
+    } scope{SUCCEEDED(init)};
+
+    std::optional<std::filesystem::path> result;
+    ComRef<IFileOpenDialog> dialog;
+    HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                  reinterpret_cast<void**>(&dialog.p));
+    if (FAILED(hr)) {
+        log_warn("vask::picker", "could not open the folder dialog (error {:#x})", static_cast<uint32_t>(hr));
+        return result;
+    }
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(win::wide_from_utf8(title).c_str());
+    if (start && !start->empty()) {
+        // The shell parses absolute names only.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*start, ec);
+        ComRef<IShellItem> folder;
+        if (!ec && SUCCEEDED(SHCreateItemFromParsingName(absolute.c_str(), nullptr, IID_IShellItem,
+                                                         reinterpret_cast<void**>(&folder.p))))
+            dialog->SetFolder(folder.p);
+    }
+    hr = dialog->Show(GetActiveWindow());
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return result;
+    if (FAILED(hr)) {
+        log_warn("vask::picker", "the folder dialog failed (error {:#x})", static_cast<uint32_t>(hr));
+        return result;
+    }
+    ComRef<IShellItem> item;
+    if (FAILED(dialog->GetResult(&item.p))) return result;
+    PWSTR name = nullptr;
+    if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) && name) {
+        result = std::filesystem::path(name);  // wide all the way: no code-page narrowing
+        CoTaskMemFree(name);
+    }
+    return result;
 }
 #endif
 
@@ -35,23 +100,7 @@ public:
                                                      const std::optional<std::filesystem::path>& start) override
     {
 #ifdef _WIN32
-        std::wstring wtitle(title.begin(), title.end());
-        std::wstring wstart = start ? start->wstring() : std::wstring();
-        BROWSEINFOW bi{};
-        bi.lpszTitle = wtitle.c_str();
-        bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-        bi.lpfn = browse_callback;
-        bi.lParam = wstart.empty() ? 0 : reinterpret_cast<LPARAM>(wstart.c_str());
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
-        std::optional<std::filesystem::path> result;
-        if (pidl) {
-            wchar_t buf[MAX_PATH];
-            if (SHGetPathFromIDListW(pidl, buf)) result = std::filesystem::path(buf);
-            CoTaskMemFree(pidl);
-        }
-        CoUninitialize();
-        return result;
+        return pick_folder_with_shell(title, start);
 #else
         auto r = run_child(zenity_folder_args(title, start));
         if (!r) {

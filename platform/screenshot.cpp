@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/files.hpp"
 #include "platform/base/text.hpp"
 #include "platform/ecs.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#define STBIW_WINDOWS_UTF8  // names are UTF-8 (path_text), opened as UTF-16 on Windows
 #include <stb/stb_image_write.h>
 
 namespace vask {
@@ -19,8 +21,8 @@ void request_screenshot(World& world, std::filesystem::path path)
 std::optional<std::string> save_image(const RgbaImage& image, const std::filesystem::path& path)
 {
     if (image.empty()) return std::string("empty image");
-    const std::string ext = to_ascii_lower(path.extension().string());
-    const std::string name = path.string();
+    const std::string ext = to_ascii_lower(path_text(path.extension()));
+    const std::string name = path_text(path);
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
     int ok = 0;
     if (ext == ".png")

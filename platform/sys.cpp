@@ -3,8 +3,15 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+// windows.h (through wide.hpp) before the headers that need it.
+// clang-format off
+#include "platform/win/wide.hpp"
+
+#include <io.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <cstdio>
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -67,14 +74,71 @@ std::optional<std::filesystem::path> user_config_home()
     return std::nullopt;
 }
 
+std::vector<std::string> process_arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    // argv is in the ANSI code page, which cannot hold every file name.
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> args;
+        args.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) args.push_back(win::utf8_from_wide(wide[i]));
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
+}
+
+std::optional<std::string> environment_variable(const char* name)
+{
+#ifdef _WIN32
+    const wchar_t* v = _wgetenv(win::wide_from_utf8(name).c_str());
+    if (!v) return std::nullopt;
+    return win::utf8_from_wide(v);
+#else
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+// A standard handle that already leads somewhere: a file, a pipe or a console
+// the process was given.
+bool std_handle_in_use(DWORD which)
+{
+    HANDLE h = GetStdHandle(which);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// Points a C stream, and the Win32 handle the log writes to, at the console.
+void reopen_on_console(std::FILE* stream, DWORD which)
+{
+    if (!std::freopen("CONOUT$", "w", stream)) return;
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    const intptr_t os = _get_osfhandle(_fileno(stream));
+    if (os != -1) SetStdHandle(which, reinterpret_cast<HANDLE>(os));
+}
+
+}  // namespace
+#endif
+
 void attach_parent_console()
 {
 #ifdef _WIN32
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        FILE* f = nullptr;
-        freopen_s(&f, "CONOUT$", "w", stdout);
-        freopen_s(&f, "CONOUT$", "w", stderr);
-    }
+    // A windowed program has no console; output the parent redirected (to a
+    // file or pipe) must stay there, so only the unconnected streams move.
+    const bool out_used = std_handle_in_use(STD_OUTPUT_HANDLE);
+    const bool err_used = std_handle_in_use(STD_ERROR_HANDLE);
+    if (out_used && err_used) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!out_used) reopen_on_console(stdout, STD_OUTPUT_HANDLE);
+    if (!err_used) reopen_on_console(stderr, STD_ERROR_HANDLE);
 #endif
 }
 

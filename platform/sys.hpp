@@ -21,8 +21,18 @@ std::optional<std::filesystem::path> user_config_home();
 // keeps per-user folders apart by other means.
 std::optional<uint32_t> current_user_id();
 
+// The process arguments as UTF-8, the program name first. Windows reads them
+// from the wide command line, so names outside the ANSI code page survive
+// (unpaired surrogates become U+FFFD); elsewhere they are argv's bytes.
+std::vector<std::string> process_arguments(int argc, char** argv);
+
+// An environment variable as UTF-8 (the wide environment on Windows); none
+// when it is not set. An empty value counts as set.
+std::optional<std::string> environment_variable(const char* name);
+
 // Windows: attaches to the parent process's console so a windowed program
-// started from a terminal prints there (failure ignored). Elsewhere nothing.
+// started from a terminal prints there (failure ignored); streams the parent
+// redirected to a file or pipe are kept. Elsewhere nothing.
 void attach_parent_console();
 
 struct ChildResult {

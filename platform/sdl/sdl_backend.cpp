@@ -6,6 +6,7 @@
 
 #include "platform/app.hpp"
 #include "platform/assets.hpp"
+#include "platform/base/files.hpp"
 #include "platform/ecs.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
@@ -357,9 +358,9 @@ void SdlWindow::draw(World& world)
         RgbaImage img = impl_->renderer->read_window(pw, ph);
         for (const auto& path : shots->paths) {
             if (auto err = save_image(img, path))
-                log_warn("vask::render", "screenshot {}: {}", path.string(), *err);
+                log_warn("vask::render", "screenshot {}: {}", path_text(path), *err);
             else
-                log_info("vask::render", "screenshot saved to {}", path.string());
+                log_info("vask::render", "screenshot saved to {}", path_text(path));
         }
         shots->paths.clear();
     }
