@@ -1,5 +1,6 @@
 #include "engine/logic_host.hpp"
 
+#include "engine/canvas.hpp"
 #include "engine/game_state.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -50,6 +51,7 @@ void after_movie(World&) {}
 void LogicHostPlugin::build(App& app) const
 {
     app.init_resource<SceneLogicSlot>();
+    app.add_plugin<CanvasPlugin>();
     GameHooks& hooks = game_hooks_mut(app.world());
     hooks.logic_condition = logic_condition;
     hooks.logic_level = logic_level;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "logic/scene_logic.hpp"
 
@@ -13,6 +15,25 @@ namespace vask {
 
 class App;
 class World;
+
+// A sprite drawn for the logic: its size in logic pixels.
+struct LogicSprite {
+    float w = 0.0f;
+    float h = 0.0f;
+};
+
+// Top-left corner of a logic sprite relative to the view, logic pixels.
+struct ScreenPos {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// The text tables of the running scene logic: the scene's own "Text/{scene}"
+// and "Text/generic". A missing line reads as empty text.
+struct SceneTexts {
+    std::vector<std::string> scene;
+    std::vector<std::string> generic;
+};
 
 // Main-thread-only: the loaded scene logic, if any.
 struct SceneLogicSlot {

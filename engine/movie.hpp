@@ -1,32 +1,80 @@
-// The movie player. Until the player with its decoder exists, a stand-in plays
-// every movie for no time at all: it starts, pauses the world, and ends in the
-// same frame, so the boot chain and the movie ends run as they will later.
+// The movie player: the boot chain's logo movies and other full-screen movies
+// in the Movie state, and movies over a running scene in Playing. A movie is
+// read whole, its sound track decoded at once into one in-memory WAVE sound,
+// and its picture rewritten frame by frame as real time passes; any key or a
+// left click skips it. At the end control goes back to the flow.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "bink/audio.hpp"
+#include "bink/lib.hpp"
+#include "bink/video.hpp"
+#include "platform/assets.hpp"
+#include "platform/audio.hpp"
+#include "platform/image_asset.hpp"
 
 namespace vask {
 
 class App;
+class Commands;
+class Vfs;
 class World;
 
-// The movie that plays; absent when none does.
+// The movie in progress; at most one. An ended movie stays, inert, showing its
+// last frame until clear_movie, finish_movie or the next start replaces it.
 struct MoviePlayer {
-    std::string name;
+    std::string name;           // as requested; emptied when the movie ends
+    std::vector<uint8_t> data;  // the whole file; empty when it could not be read
+    std::optional<BinkHeader> header;
+    std::optional<BinkVideoDecoder> video;  // present exactly when the header is
+    Handle<Image> image;                    // the picture the movie sprite shows
+    uint64_t next_frame = 0;
+    float elapsed = 0.0f;   // real seconds since the start
+    float duration = 0.0f;  // frame count / frame rate; 0 without a usable rate
     bool over_scene = false;
-    bool ended = false;  // an ended movie over a scene waits for finish_movie
+    bool skip = false;   // a key or click asked to skip this frame
+    bool ended = false;  // the end was reported (a movie without a name ends too)
 };
 
-// Entities of a movie shown over a scene.
+// Both entities of a movie: its sprite and its sound.
 struct MovieEntity {};
 
-// Starts `name` (full-screen, or over the running scene).
+// Sprite depth of a movie over the scene (above everything the scene draws).
+inline constexpr float kMovieOverSceneZ = 999.0f;
+
+// The in-memory WAVE file of a decoded sound track: a 44-byte PCM header, then
+// every sample. Sizes are 32-bit and wrap.
+std::vector<uint8_t> movie_wave_file(const BinkAudio& audio);
+
+// Reads "Movies/{name}.bik" (a missing game file layer counts as a missing
+// file), spawns the movie's sprite and sound through `commands`, logs and
+// traces the start, and inserts the MoviePlayer (replacing any other).
+void start_movie(Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
+                 Assets<AudioSource>& sounds, bool over_scene);
+
+// The same from the whole world, applied at once; over the scene it first
+// removes a movie that shows and pauses the world for the movie.
 void start_movie(World& world, std::string name, bool over_scene);
-// The end (or skip) of the playing movie: the next boot step, or on_movie_finished.
+
+// Ends the playing movie now, as a skip or at its natural end: the next boot
+// step while the boot chain runs, else on_movie_finished (deferred).
 void end_movie(World& world, bool skipped);
-// Ends and cleans up a movie that played over the scene; false when there was none.
+
+// Removes a movie that played over the scene and resumes the world: true.
+// Anything else (no movie, a full-screen one) is left alone: false.
 bool finish_movie(World& world);
+
+// Systems, registered by MoviePlugin.
+void start_entered_movie(World& world, Commands& commands);    // OnEnter(Movie)
+void read_movie_input(World& world);                           // PreUpdate, after input is collected
+void start_requested_movie(World& world, Commands& commands);  // Update, chained with the two below
+void follow_scene_camera(World& world);
+void advance_movie_frames(World& world, Commands& commands);
+void clear_movie(World& world, Commands& commands);  // OnExit(Movie)
 
 struct MoviePlugin {
     void build(App& app) const;

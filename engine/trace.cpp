@@ -3,13 +3,9 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 
-#include "engine/debug.hpp"
 #include "engine/game_state.hpp"
 #include "engine/scene.hpp"
 #include "platform/app.hpp"
@@ -43,22 +39,6 @@ ActivationList& activation_list()
 {
     static ActivationList list;
     return list;
-}
-
-// --quit-at's time and whether it was reached.
-struct DebugQuit {
-    float seconds = 0.0f;
-    bool sent = false;
-};
-
-void send_debug_quit(World& world)
-{
-    auto& quit = world.resource<DebugQuit>();
-    if (quit.sent || world.resource<const DebugClock>().seconds < quit.seconds) return;
-    quit.sent = true;
-    log_info("vask::debug", "debug action: Quit");
-    trace_event("debug Quit");
-    world.write_message(AppExit{0});
 }
 
 }  // namespace
@@ -143,6 +123,15 @@ std::vector<Activation> activations()
     return list.list;
 }
 
+std::optional<float> activation_time(std::string_view scene, float not_before)
+{
+    auto& list = activation_list();
+    std::lock_guard guard(list.lock);
+    for (const Activation& a : list.list)
+        if (a.scene == scene && a.seconds >= not_before) return a.seconds;
+    return std::nullopt;
+}
+
 void trace_state_changes(World& world)
 {
     struct Seen {
@@ -154,35 +143,6 @@ void trace_state_changes(World& world)
     seen.last = state->get();
     const auto* scene = world.get_resource<const CurrentScene>();
     trace_event(fmt::format("state {} ({})", app_state_name(state->get()), scene ? scene->name : std::string()));
-}
-
-std::optional<float> parse_quit_seconds(std::string_view text)
-{
-    float value = 0.0f;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-void DebugPlugin::build(App& app) const
-{
-    app.init_resource<DebugCursor>();
-    app.init_resource<DebugClock>();
-    app.add_systems(First, system("tick_debug_clock", tick_debug_clock).after("update_time"));
-    if (auto path = find_arg_value("--trace-events")) {
-        if (auto error = open_trace_file(*path)) {
-            std::cerr << fmt::format("--trace-events {}: {}\n", *path, *error);
-        } else {
-            app.add_systems(Update, system("trace_state_changes", trace_state_changes));
-        }
-    }
-    if (auto quit_at = find_arg_value("--quit-at")) {
-        if (auto seconds = parse_quit_seconds(*quit_at)) {
-            app.insert_resource(DebugQuit{*seconds, false});
-            app.add_systems(Update, system("send_debug_quit", send_debug_quit));
-        }
-    }
 }
 
 }  // namespace vask

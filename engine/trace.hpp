@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// DebugPlugin, which installs all of this, is the harness's.
+#include "engine/debug.hpp"
+
 namespace vask {
 
 class App;
@@ -55,18 +58,11 @@ struct Activation {
 void record_activation(std::string_view name);
 std::vector<Activation> activations();
 
+// The time of the first activation of `scene` (lower-case) at or after
+// `not_before` seconds, in recording order; none when there is none yet.
+std::optional<float> activation_time(std::string_view scene, float not_before);
+
 // Traces "state {} ({})" whenever AppState changed since it last ran.
 void trace_state_changes(World& world);
-
-// The test harness. Without harness options it installs the debug clock and
-// the empty pointer; --trace-events opens the trace, --quit-at <seconds> ends
-// the run when the debug clock reaches that time.
-struct DebugPlugin {
-    void build(App& app) const;
-};
-
-// A time of --quit-at as plain seconds; none when unusable (not a finite,
-// non-negative decimal number).
-std::optional<float> parse_quit_seconds(std::string_view text);
 
 }  // namespace vask

@@ -1,6 +1,14 @@
-// Menus and dialogs. Until they exist the dialog hook stays empty (the quit
-// question then quits at once) and only the focus refresh is installed.
+// The user interface over a scene and the window's game behaviour. So far the
+// window part: the title from the game's texts, Alt+Enter full screen, the 4:3
+// picture of the game's cameras and the system pointer before the game starts.
+// Menus and dialogs come later; until then the dialog hook stays empty (the
+// quit question then quits at once) and only the focus refresh is installed.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/render_frame.hpp"
 
 namespace vask {
 
@@ -14,6 +22,31 @@ struct FormRelayout {};
 // The focus_changed filler: posts FormRelayout.
 void refresh_scene(World& world);
 
+// --- Window behaviour ---------------------------------------------------------------------------
+
+// The centred 4:3 viewport of a window of w x h physical pixels (black bars at
+// the sides or above and below). None for a minimised window with no area,
+// which leaves the cameras as they are.
+std::optional<Viewport> letterbox_viewport(uint32_t width, uint32_t height);
+
+// Whether set_window_title has had its one try.
+struct WindowTitleAttempt {
+    bool done = false;
+};
+
+// Once the game data is open: the first line of "Text/errors" becomes the
+// window's title, when it is not empty. Tried once per run.
+void set_window_title(World& world, WindowTitleAttempt& attempt);
+// Alt (either) held and Enter or keypad Enter pressed this frame: a window
+// goes borderless full screen, any full screen goes back to a window.
+void toggle_fullscreen(World& world);
+// The system pointer shows only on the intro card and in the launcher.
+void system_cursor_visibility(World& world);
+// PostUpdate: in Playing and Movie every camera drawing into the window gets
+// the 4:3 viewport; in Intro, Launcher and Loading they draw into the whole window.
+void letterbox_cameras(World& world);
+
+// Fills the dialog and focus hooks and schedules the window systems.
 struct UiPlugin {
     void build(App& app) const;
 };

@@ -296,16 +296,18 @@ void extract_render_frame(World& world)
         return a.order != b.order ? a.order < b.order : a.entity < b.entity;
     });
 
+    // A 2D camera draws sprites and text, a 3D camera meshes, so that 3D characters on the scene's
+    // layer neither show flat in the 2D view nor pull the scene's sprites into perspective.
     for (CameraPass& pass : frame.passes) {
         pass.quad_first = static_cast<uint32_t>(frame.quads.size());
-        for (size_t i = 0; i < s.quads.size(); ++i)
+        for (size_t i = 0; i < s.quads.size() && !pass.is_3d; ++i)
             if (s.quad_layers[i] & pass.layers) frame.quads.push_back(s.quads[i]);
         pass.quad_count = static_cast<uint32_t>(frame.quads.size()) - pass.quad_first;
         // Back to front; equal depths keep spawn order.
         std::sort(frame.quads.begin() + pass.quad_first, frame.quads.end(),
                   [](const QuadDraw& a, const QuadDraw& b) { return a.z != b.z ? a.z < b.z : a.order < b.order; });
         pass.mesh_first = static_cast<uint32_t>(frame.meshes.size());
-        for (size_t i = 0; i < s.meshes.size(); ++i)
+        for (size_t i = 0; i < s.meshes.size() && pass.is_3d; ++i)
             if (s.mesh_layers[i] & pass.layers) frame.meshes.push_back(s.meshes[i]);
         pass.mesh_count = static_cast<uint32_t>(frame.meshes.size()) - pass.mesh_first;
     }

@@ -284,6 +284,7 @@ CameraSpec camera_for(const SceneSpec& s)
     c.ambient_red = c.ambient_green = c.ambient_blue = 200;
     c.music_bank = s.ambience;
     c.music_track = s.music;
+    if (s.hub) c.focal = 480;  // 480 picture pixels span the characters' view
     return c;
 }
 
@@ -326,13 +327,15 @@ std::vector<uint8_t> scene_file(const SceneSpec& s)
     if (s.hub) {
         CharRecord kim;
         kim.name = "kim";
-        kim.x = 0;
-        kim.z = 0;
-        kim.scale = 1;
+        // In front of the camera (at z 500), feet below the view's middle, about 140 pixels tall.
+        kim.x = -50;
+        kim.y = -100;
+        kim.z = 900;
+        kim.scale = 60;
         records.push_back(write_char(kim));
-        // A collectible's box: name, scale, left, top, depth, heading, tilt, size, distance.
+        // A collectible's box: name, scale, left, top, depth, heading, tilt, size, distance, lift.
         RecordBuilder coin(write_plain_record("BOOT", 16, "coin"));
-        coin.f32(38, 1).f32(42, 480).f32(46, 60).f32(50, 0).i16(60, 100).i16(62, 100).f32(64, 10);
+        coin.f32(38, 1).f32(42, 480).f32(46, 60).f32(50, 0).i16(60, 100).i16(62, 100).f32(64, 16).f32(68, -1);
         records.push_back(coin.take());
     }
     return write_scene(records);
@@ -390,6 +393,77 @@ std::vector<uint8_t> texture_archive(const std::vector<std::pair<std::string, ui
     return write_omt(canvases);
 }
 
+// A standing figure for the characters and item boxes: a body quad on bone
+// "root" and a head quad whose top follows bone "arm", facing the viewer once
+// placed; its "idle1" swings the top from side to side over two seconds.
+GrannyNodePtr figure_node(std::initializer_list<std::pair<std::string, GrannyItem>> fields)
+{
+    auto n = make_node();
+    for (const auto& f : fields) n->fields.push_back(f);
+    return n;
+}
+
+GrannyNodePtr figure_model_tree()
+{
+    auto mat = figure_node({{"Name", gi::text("body")},
+                            {"Texture", gi::ref(figure_node({{"FromFileName", gi::text("art\\Body.tga")}}))},
+                            {"Maps", gi::objects({})}});
+    auto bone = [](std::string name, int64_t parent, double z) {
+        GrannyTransform local;
+        local.flags = 1;
+        local.position = {0, 0, parent < 0 ? 0.0f : 1.0f};
+        return figure_node({{"Name", gi::text(std::move(name))},
+                            {"ParentIndex", gi::integer(parent)},
+                            {"Transform", gi::transform(local)},
+                            {"InverseWorldTransform",
+                             gi::fixed(10, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1})}});
+    };
+    auto skeleton = figure_node(
+        {{"Name", gi::text("skel")}, {"Bones", gi::objects({bone("root", -1, 0), bone("arm", 0, 1)})}});
+    std::vector<GrannyNodePtr> verts;
+    for (int row = 0; row < 3; ++row)
+        for (int side = 0; side < 2; ++side)
+            verts.push_back(figure_node({{"Position", gi::fixed(10, {0, side ? 0.5 : -0.5, double(row)})},
+                                         {"BoneWeights", gi::fixed(12, {255, 0, 0, 0})},
+                                         {"BoneIndices", gi::fixed(12, {row == 2 ? 1.0 : 0.0, 0, 0, 0})},
+                                         {"Normal", gi::fixed(10, {1, 0, 0})},
+                                         {"TextureCoordinates0", gi::fixed(10, {double(side), row / 2.0})}}));
+    auto topology = figure_node({{"Groups", gi::objects({figure_node({{"MaterialIndex", gi::integer(0)},
+                                                                      {"TriFirst", gi::integer(0)},
+                                                                      {"TriCount", gi::integer(4)}})})},
+                                 {"Indices", gi::ints({0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4})}});
+    auto mesh = figure_node({{"Name", gi::text("figure")},
+                             {"PrimaryVertexData", gi::ref(figure_node({{"Vertices", gi::variant_objects(verts)}}))},
+                             {"PrimaryTopology", gi::ref(topology)},
+                             {"MaterialBindings", gi::objects({figure_node({{"Material", gi::ref(mat)}})})},
+                             {"BoneBindings", gi::objects({figure_node({{"BoneName", gi::text("root")}}),
+                                                           figure_node({{"BoneName", gi::text("arm")}})})}});
+    auto model = figure_node({{"Name", gi::text("figure")},
+                              {"Skeleton", gi::ref(skeleton)},
+                              {"MeshBindings", gi::objects({figure_node({{"Mesh", gi::ref(mesh)}})})},
+                              {"InitialPlacement", gi::transform(GrannyTransform::identity())}});
+    return figure_node({{"FromFileName", gi::text("figure.max")},
+                        {"Materials", gi::refs({mat})},
+                        {"Skeletons", gi::refs({skeleton})},
+                        {"Meshes", gi::refs({mesh})},
+                        {"Models", gi::refs({model})},
+                        {"Animations", gi::refs({})}});
+}
+
+GrannyNodePtr figure_idle_tree()
+{
+    auto curve = figure_node({{"Degree", gi::integer(1)},
+                              {"Knots", gi::reals({0, 1, 2})},
+                              {"Controls", gi::reals({0, -0.6, 1, 0, 0.6, 1, 0, -0.6, 1})}});
+    auto track = figure_node({{"Name", gi::text("arm")}, {"PositionCurve", gi::ref(curve)}});
+    auto group = figure_node({{"Name", gi::text("figure")}, {"TransformTracks", gi::objects({track})}});
+    auto anim = figure_node({{"Name", gi::text("idle1")},
+                             {"Duration", gi::real(2)},
+                             {"TimeStep", gi::real(1.0 / 30)},
+                             {"TrackGroups", gi::refs({group})}});
+    return figure_node({{"FromFileName", gi::text("figure_idle1.max")}, {"Animations", gi::refs({anim})}});
+}
+
 // ---- movies ----
 
 struct MovieSpec {
@@ -436,11 +510,11 @@ Files build_files()
     files["Music/wo.omt"] = sound_archive({{"wotheme", tone(330, 1000, 4000)}});
     files["Music/zr.omt"] = sound_archive({{"zrtheme", tone(392, 1000, 4000)}});
 
-    files["Models/People/kim/kim_model.GR2"] = build_granny_file(sample_model_tree(), false);
+    files["Models/People/kim/kim_model.GR2"] = build_granny_file(figure_model_tree(), false);
     files["Models/People/kim/kim_model.omt"] =
         texture_archive({{"Body", rgb555(220, 80, 60)}, {"eye.old", rgb555(40, 40, 200)}});
-    files["Models/People/kim/kim_idle1.GR2"] = build_granny_file(sample_animation_tree(), false);
-    files["Models/Items/Booty/coin_model.GR2"] = build_granny_file(sample_model_tree(), true);
+    files["Models/People/kim/kim_idle1.GR2"] = build_granny_file(figure_idle_tree(), false);
+    files["Models/Items/Booty/coin_model.GR2"] = build_granny_file(figure_model_tree(), true);
     files["Models/Items/Booty/coin_model.omt"] =
         texture_archive({{"Body", rgb555(250, 210, 40)}, {"eye.old", rgb555(250, 250, 250)}});
 

@@ -56,7 +56,7 @@ TEST(AppTest, the_game_is_assembled_with_its_window_state_and_fifteen_plugins)
 
     test::step(*app, 3);
     EXPECT_EQ(test::app_state(*app), AppState::Intro);
-    EXPECT_EQ((world.query<const Camera, const Camera2d>().count()), 1u);
+    EXPECT_EQ((world.query<const Camera, const Camera2d>().without<OverlayCamera>().count()), 1u);
     EXPECT_EQ(world.resource<const ClearColor>().color, Color::black());
 }
 

@@ -115,12 +115,12 @@ TEST_F(FlowTest, a_scene_step_waits_below_loading_and_while_the_change_is_blocke
     EXPECT_EQ(app->world().resource<const GameState>().pending_scene, "menu02");
     EXPECT_EQ(app_state(*app), AppState::Launcher);
 
-    app->world().resource<TransitionBars>().state = 1;
+    app->world().resource<TransitionBars>().bar_state = 1;
     test::enter_state(*app, AppState::Movie);
     step(*app, 3);
     EXPECT_EQ(app->world().resource<const GameState>().pending_scene, "menu02");
 
-    app->world().resource<TransitionBars>().state = 0;
+    app->world().resource<TransitionBars>().bar_state = 0;
     step(*app);
     EXPECT_FALSE(app->world().resource<const GameState>().pending_scene);
     EXPECT_EQ(app->world().resource<const CurrentScene>().name, "menu02");
@@ -189,10 +189,10 @@ TEST_F(FlowTest, skipping_a_boot_movie_sends_the_main_menu_step)
     step(*app);
     World& world = app->world();
     start_movie(world, "mdorn", false);
-    EXPECT_EQ(world.resource<const PauseReasons>().bits, kPauseMovie);
+    EXPECT_EQ(world.resource<const PauseReasons>().bits, 0);
     end_movie(world, true);
     EXPECT_EQ(world.resource<const PauseReasons>().bits, 0);
-    EXPECT_FALSE(world.has_resource<MoviePlayer>());
+    EXPECT_TRUE(world.resource<const MoviePlayer>().ended);
     MessageReader<FlowStep> reader;
     const auto steps = reader.read_all(world);
     ASSERT_EQ(steps.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(FlowTest, full_screen_movie_end_rebuilds_the_scene_it_left)
     run_flow_step(app->world(), "movie mhelp");
     step(*app);
     EXPECT_EQ(app_state(*app), AppState::Movie);
-    EXPECT_FALSE(app->world().has_resource<MoviePlayer>());
+    EXPECT_TRUE(app->world().resource<const MoviePlayer>().ended);
     EXPECT_FALSE(app->world().resource<const MovieRequest>().requested);
     step(*app, 2);
     EXPECT_EQ(app_state(*app), AppState::Playing);

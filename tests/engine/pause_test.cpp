@@ -116,7 +116,7 @@ TEST(PauseTest, focus_changes_outside_playing_never_start_a_pause_but_regaining_
     World& world = app->world();
     game_hooks_mut(world).focus_changed = [](World&) { ++focus_hook_calls; };
     focus(*app, false);
-    test::enter_state(*app, AppState::Movie);
+    test::enter_state(*app, AppState::Launcher);
     focus(*app, true);
     EXPECT_EQ(world.resource<const GameState>().focus_pause, 0);
     EXPECT_EQ(world.resource<const PauseReasons>().bits, 0);

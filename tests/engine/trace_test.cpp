@@ -70,12 +70,17 @@ TEST(TraceTest, state_changes_are_traced_with_the_scene_name)
               (std::vector<std::string>{"state Intro ()", "state Loading (menu01)", "state Playing (menu01)"}));
 }
 
-TEST(TraceTest, quit_times)
+TEST(TraceTest, an_activation_is_found_only_at_or_after_the_time_asked)
 {
-    EXPECT_EQ(parse_quit_seconds("2.5"), 2.5f);
-    EXPECT_EQ(parse_quit_seconds("12"), 12.0f);
-    for (const char* bad : {"", "x", "2.5s", "nan", "inf", "menu01+1"})
-        EXPECT_FALSE(parse_quit_seconds(bad).has_value()) << bad;
+    set_debug_millis(1000);
+    record_activation("TraceRevisit");
+    set_debug_millis(3000);
+    record_activation("tracerevisit");
+    EXPECT_EQ(activation_time("tracerevisit", 0.0f), 1.0f);
+    EXPECT_EQ(activation_time("tracerevisit", 1.0f), 1.0f);
+    EXPECT_EQ(activation_time("tracerevisit", 1.5f), 3.0f);
+    EXPECT_FALSE(activation_time("tracerevisit", 3.5f).has_value());
+    EXPECT_FALSE(activation_time("TraceRevisit", 0.0f).has_value());  // names are kept lower-cased
 }
 
 }  // namespace

@@ -1,0 +1,326 @@
+// Scene loading: the scene file and its art archive become entities.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets.hpp"
+#include "engine/font.hpp"
+#include "engine/game_state.hpp"
+#include "engine/scene.hpp"
+#include "engine/vfs.hpp"
+#include "omt/omt.hpp"
+#include "platform/app.hpp"
+#include "platform/base/arith.hpp"
+#include "platform/base/text.hpp"
+#include "platform/log.hpp"
+#include "platform/render.hpp"
+
+namespace vask {
+
+namespace {
+
+constexpr std::string_view kLog = "vask::scene";
+
+std::string_view trim_ws(std::string_view s)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+Rect4 normalised(Rect4 raw)
+{
+    return {std::min(raw[0], raw[2]), std::min(raw[1], raw[3]), std::max(raw[0], raw[2]), std::max(raw[1], raw[3])};
+}
+
+// Depth of a 2DOB or ANIM: the layer wins over z.
+float header_depth(const ObjectHeader& h)
+{
+    return h.layer != 0 ? static_cast<float>(h.layer) * -9999.0f : h.z;
+}
+
+Rect4 header_raw_rect(const ObjectHeader& h)
+{
+    if (!h.has_rect) return {};
+    return {static_cast<float>(h.rect_x_a), static_cast<float>(h.rect_y_a), static_cast<float>(h.rect_x_b),
+            static_cast<float>(h.rect_y_b)};
+}
+
+// Conditions at load time see no scene logic: the condition question is undecided.
+bool load_condition(const GameState& state, std::string_view text)
+{
+    if (text.empty()) return true;
+    return eval_condition(
+        state, [](int32_t, int32_t) -> uint8_t { return 2; }, [] { return std::optional<int16_t>(); }, text);
+}
+
+struct LoadContext {
+    World& world;
+    Assets<Image>& images;
+    const OmtArchive& archive;
+    const GameState& state;
+};
+
+void spawn_background(LoadContext& ctx, CurrentScene& scene, const SceneFile& file)
+{
+    float w = 640.0f, h = 480.0f;
+    if (auto bg = add_canvas_image(ctx.archive, ctx.images, "background")) {
+        w = bg->width;
+        h = bg->height;
+        ctx.world.spawn(SceneEntity{}, Sprite{.image = bg->image},
+                        picture_transform(0, 0, w, h, -800.0f + next_sprite_tie()));
+    }
+    float vx = 0.0f, vy = 0.0f;
+    if (file.view_align_enabled != 0) {
+        if (file.view_align_mode == 1 && file.view_align_variant != 0) {
+            vy = h - 480.0f;
+        } else if (file.view_align_mode == 1) {
+            vx = w - 640.0f;
+            vy = (h - 480.0f) * 0.5f;
+        } else if (file.view_align_mode == 2) {
+            vx = (w - 640.0f) * 0.5f;
+            vy = (h - 480.0f) * 0.5f;
+        }
+    }
+    scene.view_x = vx;
+    scene.view_y = vy;
+    scene.background_w = w;
+    scene.background_h = h;
+}
+
+void spawn_sprite_record(LoadContext& ctx, const SceneRecord& record, size_t index)
+{
+    const SpriteRecord r = read_2dob_record(record);
+    const ObjectHeader& h = r.header;
+    auto image = add_canvas_image(ctx.archive, ctx.images, h.name);
+    if (!image) return;
+    const float depth = header_depth(h);
+    SceneObject object{h.name, h.action, "2DOB", {h.x, h.y, h.x + image->width, h.y + image->height}, depth};
+    const bool shown = load_condition(ctx.state, h.condition);
+    const Entity e =
+        ctx.world.spawn(SceneEntity{}, RecordIndex{index}, std::move(object), Sprite{.image = image->image},
+                        picture_transform(h.x, h.y, image->width, image->height, depth_z(depth) + next_sprite_tie()),
+                        shown ? Visibility::Inherited : Visibility::Hidden);
+    if (!h.condition.empty()) ctx.world.insert(e, ObjCondition{h.condition});
+    if (h.has_rect || !r.text_5.empty() || !r.text_6.empty()) {
+        Hotspot spot;
+        spot.action = h.action;
+        spot.arg = r.arg;
+        spot.alt = r.alt;
+        spot.text_3 = r.text_3;
+        spot.text_5 = r.text_5;
+        spot.text_6 = r.text_6;
+        spot.text_7 = r.text_7;
+        spot.raw_rect = header_raw_rect(h);
+        spot.rect = normalised(spot.raw_rect);
+        ctx.world.insert(e, std::move(spot));
+    }
+}
+
+void spawn_anim_record(LoadContext& ctx, const SceneRecord& record, size_t index)
+{
+    const AnimRecord r = read_anim_record(record);
+    const ObjectHeader& h = r.header;
+    const bool ping_pong = record_u16_or0(record.bytes, 200) != 0;
+    const bool shown = load_condition(ctx.state, h.condition);
+    const uint16_t count = static_cast<uint16_t>(std::max<int16_t>(r.frame_count, 0));
+    auto seq = load_frame_sequence(ctx.archive, ctx.images, h.name, count);
+    if (!seq) return;
+    FrameAnim anim;
+    anim.fps = std::max(static_cast<float>(r.fps), 1.0f);
+    anim.pause = static_cast<float>(r.pause);
+    anim.step_limit = std::max<int32_t>(r.step_limit, 0);
+    anim.looping = r.looping;
+    anim.playing = r.pause > 0 || r.looping;
+    anim.hold = r.hold;
+    anim.ping_pong = r.looping && ping_pong;
+    Handle<Image> first = seq->frames.front();
+    anim.frames = std::move(seq->frames);
+    const float depth = header_depth(h);
+    SceneObject object{h.name, h.action, "ANIM", {h.x, h.y, h.x + seq->width, h.y + seq->height}, depth};
+    const Entity e =
+        ctx.world.spawn(SceneEntity{}, RecordIndex{index}, std::move(object), Sprite{.image = first},
+                        picture_transform(h.x, h.y, seq->width, seq->height, depth_z(depth) + next_sprite_tie()),
+                        shown ? Visibility::Inherited : Visibility::Hidden, std::move(anim));
+    if (!h.condition.empty()) ctx.world.insert(e, ObjCondition{h.condition});
+    if (!r.sound.empty()) {
+        AnimSound sound;
+        sound.sound = r.sound;
+        sound.trigger_frame = static_cast<size_t>(std::max<int16_t>(r.sound_frame, 0));
+        ctx.world.insert(e, std::move(sound));
+    }
+    if (h.has_rect || !h.action.empty()) {
+        Hotspot spot;
+        spot.action = h.action;
+        spot.raw_rect = header_raw_rect(h);
+        spot.rect = normalised(spot.raw_rect);
+        ctx.world.insert(e, std::move(spot));
+    }
+}
+
+void spawn_form_record(LoadContext& ctx, const SceneRecord& record, size_t index)
+{
+    const std::span<const uint8_t> bytes = record.bytes;
+    const std::string image_name =
+        bytes.size() > 6 ? latin1_to_string(bytes.subspan(6, std::min<size_t>(32, bytes.size() - 6))) : std::string();
+    auto image = add_canvas_image(ctx.archive, ctx.images, image_name);
+    if (!image) return;
+    const float x = record_f32_or0(bytes, 38), y = record_f32_or0(bytes, 42), z = record_f32_or0(bytes, 46);
+    SceneObject object{image_name, {}, "FORM", {x, y, x + image->width, y + image->height}, z};
+    const Entity e = ctx.world.spawn(
+        SceneEntity{}, RecordIndex{index}, std::move(object), ObjFields{}, Sprite{.image = image->image},
+        picture_transform(x, y, image->width, image->height, depth_z(z) + next_sprite_tie()), Visibility::Inherited);
+    if (record_i16_or0(bytes, 60) != 0) {
+        ctx.world.insert(e, FormMotion{static_cast<float>(record_i16_or0(bytes, 62)),
+                                       static_cast<float>(record_i16_or0(bytes, 64)), record_f32_or0(bytes, 66), 1.0f});
+    }
+}
+
+void spawn_edge_record(LoadContext& ctx, const SceneRecord& record, size_t index, std::string_view kind)
+{
+    const std::span<const uint8_t> bytes = record.bytes;
+    const float xa = record_i16_or0(bytes, 142), xb = record_i16_or0(bytes, 144);
+    const float ya = record_i16_or0(bytes, 146), yb = record_i16_or0(bytes, 148);
+    ObjFields fields;
+    if (kind == "LADD") {
+        fields.values[746] = record_i16_or0(bytes, 150);
+        fields.values[748] = record_i16_or0(bytes, 152);
+    }
+    ctx.world.spawn(
+        SceneEntity{}, RecordIndex{index},
+        SceneObject{{}, {}, kind, {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)}, 0.0f},
+        std::move(fields), Transform{}, Visibility::Inherited);
+}
+
+void spawn_spot_record(LoadContext& ctx, const SceneRecord& record, size_t index, const GameFont& font)
+{
+    const SpotRecord r = read_spot_record(record);
+    const Rect4 raw{static_cast<float>(r.x_a), static_cast<float>(r.y_a), static_cast<float>(r.x_b),
+                    static_cast<float>(r.y_b)};
+    Hotspot spot;
+    spot.action = r.action;
+    spot.arg = r.arg;
+    spot.alt = r.alt;
+    spot.text_3 = r.text_3;
+    spot.lock = r.lock;
+    spot.text_5 = r.text_5;
+    spot.text_6 = r.text_6;
+    spot.text_7 = r.text_7;
+    spot.raw_rect = raw;
+    spot.rect = normalised(raw);
+    spot.values = {static_cast<int16_t>(r.value_188), r.value_254, r.value_256, r.value_354};
+    spot.is_spot = true;
+    ctx.world.spawn(SceneEntity{}, RecordIndex{index},
+                    SceneObject{std::string(trim_ws(r.action)), r.action, "SPOT", spot.rect, -9000.0f}, std::move(spot),
+                    Transform{}, Visibility::Inherited);
+
+    if (trim_ws(r.label).empty()) return;
+    auto picture = render_text_image(font, r.label, r.value_188 == 2 ? 1 : 0);
+    if (!picture) return;
+    const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
+    const float left = std::round(static_cast<float>(r.x_a) + (static_cast<float>(r.x_b - r.x_a) - w) * 0.5f);
+    const float top = std::round(static_cast<float>(r.y_a) + (static_cast<float>(r.y_b - r.y_a) - h) * 0.5f);
+    Handle<Image> image =
+        ctx.images.add(Image::from_pixels(picture->width, picture->height, std::move(picture->pixels)));
+    ctx.world.spawn(SceneEntity{}, Sprite{.image = image},
+                    picture_transform(left, top, w, h, 760.076f + next_sprite_tie()));
+}
+
+}  // namespace
+
+std::optional<FrameSequence> load_frame_sequence(const OmtArchive& archive, Assets<Image>& images,
+                                                 std::string_view base, uint16_t count)
+{
+    FrameSequence seq;
+    for (uint32_t n = 1; n <= count; ++n) {
+        auto frame = add_canvas_image(archive, images, fmt::format("{}{:02}", base, n));
+        if (!frame) continue;
+        if (seq.frames.empty()) {
+            seq.width = frame->width;
+            seq.height = frame->height;
+        }
+        seq.frames.push_back(std::move(frame->image));
+    }
+    if (seq.frames.empty()) return std::nullopt;
+    return seq;
+}
+
+void load_scene(World& world)
+{
+    const GameState state =
+        world.get_resource<const GameState>() ? world.resource<const GameState>() : game_state_default();
+    const std::string name = world.resource<const CurrentScene>().name;
+    const auto* vfs = world.get_resource<const Vfs>();
+    if (!vfs) {
+        log_error(kLog, "scene {}: {}", name, "no game data");
+        return;
+    }
+    auto bytes = vfs_read(*vfs, fmt::format("Scenes/{}.scn3", name));
+    if (!bytes) {
+        log_error(kLog, "scene {}: {}", name, bytes.error().message);
+        return;
+    }
+    auto parsed = parse_scene_file(*bytes);
+    if (!parsed) {
+        log_error(kLog, "scene {}: {}", name, parsed.error().to_string());
+        return;
+    }
+    SceneFile file = std::move(*parsed);
+    log_info(kLog, "scene {}: {} records, music {}/{}, start {}", name, file.records.size(), file.music_bank,
+             file.music_track, file.start_step);
+    auto& cache = world.resource<OmtCache>();
+    const auto archive = load_omt_cached(cache, *vfs, fmt::format("Sceneart/{}.omt", name));
+    if (!archive) return;
+
+    LoadContext ctx{world, world.resource<Assets<Image>>(), *archive, state};
+    CurrentScene& scene = world.resource<CurrentScene>();
+    spawn_background(ctx, scene, file);
+
+    // The k-th record of a kind keeps its own index: 2DOB, ANIM and SPOT are spawned kind by kind.
+    const auto& records = file.records;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].has_tag("2DOB")) spawn_sprite_record(ctx, records[i], i);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].has_tag("ANIM")) spawn_anim_record(ctx, records[i], i);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const SceneRecord& r = records[i];
+        if (r.has_tag("FORM"))
+            spawn_form_record(ctx, r, i);
+        else if (r.has_tag("ROPE"))
+            spawn_edge_record(ctx, r, i, "ROPE");
+        else if (r.has_tag("CREV"))
+            spawn_edge_record(ctx, r, i, "CREV");
+        else if (r.has_tag("LADD"))
+            spawn_edge_record(ctx, r, i, "LADD");
+    }
+
+    GameFont& font = world.resource<GameFont>();
+    if (font.sets.empty()) {
+        if (const auto fonts = load_omt_cached(cache, *vfs, "Font.omt")) {
+            font.sets = build_glyph_sets(*fonts);
+            log_info(kLog, "fonts: {} glyph sets", font.sets.size());
+        }
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].has_tag("SPOT")) spawn_spot_record(ctx, records[i], i, font);
+
+    world.resource<CurrentScene>().scene_file = std::move(file);
+    world.commands().queue([](World& w) { activate_scene(w); });
+}
+
+std::optional<Entity> find_object_entity(World& world, std::string_view name)
+{
+    std::optional<Entity> best;
+    size_t best_index = 0;
+    world.query<const SceneObject, const RecordIndex>().each(
+        [&](Entity e, const SceneObject& object, const RecordIndex& index) {
+            if (object.kind == "SPOT" || !iequals(object.name, name)) return;
+            if (!best || index.index < best_index) {
+                best = e;
+                best_index = index.index;
+            }
+        });
+    return best;
+}
+
+}  // namespace vask

@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the real executable on the synthetic sample game.
+
+Writes the sample game with make-sample-game, packs it into a copy of the
+executable with --pack, then carries out the runs listed in road.txt: each
+starts vask without a window (SDL_VIDEODRIVER=offscreen, fixed 16 ms frames),
+driven by the test-harness options, and checks that it ends by itself with
+exit code 0, that its event trace matches the expected file line by line, and
+that its screenshot has the expected size and pixels.
+
+road.txt, one directive per line ("#" starts a comment):
+
+    run NAME [--packed] [ARG ...]   a new run; --packed runs the packed copy
+                                     without --data; ARGs go to vask as given
+    args ARG ...                     more arguments for the current run, such
+                                     as "--click 320,240@menu01+1"
+    trace FILE                       the expected trace, relative to this folder
+    size W H                         the screenshot's size in pixels
+    pixel X Y RRGGBB                 the colour of one screenshot pixel
+
+Every run also gets --config-dir, --trace-events and --screenshot (with
+--at 3) of its own; an --at among its ARGs wins, as the first one counts.
+
+With --update the expected trace files are rewritten from what the runs
+wrote: use it when the game's road changes on purpose, then read the diff.
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Run:
+    def __init__(self, name, packed, args):
+        self.name = name
+        self.packed = packed
+        self.args = list(args)
+        self.trace = None
+        self.size = None
+        self.pixels = []
+
+
+def parse_road(path):
+    runs = []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            words = shlex.split(raw, comments=True)
+            if not words:
+                continue
+            line = raw.strip()
+            verb, rest = words[0], words[1:]
+            where = f"{path}:{number}"
+            if verb == "run":
+                if not rest:
+                    sys.exit(f"{where}: run needs a name")
+                packed = "--packed" in rest[1:]
+                runs.append(Run(rest[0], packed, [a for a in rest[1:] if a != "--packed"]))
+                continue
+            if not runs:
+                sys.exit(f"{where}: {verb} before the first run")
+            run = runs[-1]
+            if verb == "args":
+                run.args.extend(rest)
+            elif verb == "trace" and len(rest) == 1:
+                run.trace = rest[0]
+            elif verb == "size" and len(rest) == 2:
+                run.size = (int(rest[0]), int(rest[1]))
+            elif verb == "pixel" and len(rest) == 3:
+                colour = rest[2]
+                run.pixels.append((int(rest[0]), int(rest[1]), tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))))
+            else:
+                sys.exit(f"{where}: cannot read {line!r}")
+    return runs
+
+
+def read_png(path):
+    """(width, height, rows of RGBA bytes) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 4
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError(f"{path}: only 8-bit RGB(A) PNGs without interlacing are read here")
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def check_run(run, exe, sample, work, update):
+    failures = []
+    folder = os.path.join(work, run.name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    trace = os.path.join(folder, "trace.txt")
+    shot = os.path.join(folder, "shot.png")
+    args = [exe] + run.args
+    if not run.packed:
+        args += ["--data", sample]
+    args += ["--config-dir", os.path.join(folder, "config"), "--trace-events", trace, "--screenshot", shot, "--at", "3"]
+    print(f"[{run.name}] {' '.join(shlex.quote(a) for a in args)}", flush=True)
+    try:
+        done = subprocess.run(args, cwd=folder, capture_output=True, text=True, timeout=240)
+    except subprocess.TimeoutExpired:
+        return [f"[{run.name}] did not end by itself within 240 s"]
+    with open(os.path.join(folder, "log.txt"), "w", encoding="utf-8") as f:
+        f.write(done.stdout + done.stderr)
+    if done.returncode != 0:
+        tail = "\n".join((done.stdout + done.stderr).splitlines()[-30:])
+        failures.append(f"[{run.name}] exit code {done.returncode}\n{tail}")
+
+    if run.trace:
+        expected_path = os.path.join(HERE, run.trace)
+        actual = open(trace, encoding="utf-8").read().splitlines() if os.path.exists(trace) else []
+        if update:
+            with open(expected_path, "w", encoding="utf-8") as f:
+                f.write("".join(line + "\n" for line in actual))
+            print(f"[{run.name}] wrote {expected_path} ({len(actual)} lines)")
+        else:
+            expected = open(expected_path, encoding="utf-8").read().splitlines()
+            for i in range(max(len(expected), len(actual))):
+                want = expected[i] if i < len(expected) else "(no line)"
+                got = actual[i] if i < len(actual) else "(no line)"
+                if want != got:
+                    failures.append(f"[{run.name}] trace line {i + 1}: expected {want!r}, got {got!r}"
+                                    f" (whole trace: {trace}; rerun with --update if the change is intended)")
+                    break
+
+    if run.size or run.pixels:
+        if not os.path.exists(shot):
+            failures.append(f"[{run.name}] no screenshot {shot}")
+            return failures
+        width, height, channels, rows = read_png(shot)
+        if run.size and (width, height) != run.size:
+            failures.append(f"[{run.name}] screenshot is {width} x {height}, expected {run.size[0]} x {run.size[1]}")
+        for x, y, colour in run.pixels:
+            if not (0 <= x < width and 0 <= y < height):
+                failures.append(f"[{run.name}] pixel {x},{y} lies outside the {width} x {height} screenshot")
+                continue
+            got = tuple(rows[y][x * channels:x * channels + 3])
+            if got != colour:
+                failures.append(f"[{run.name}] pixel {x},{y} is {bytes(got).hex()}, expected {bytes(colour).hex()}")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--vask", required=True, help="the vask executable")
+    parser.add_argument("--make-sample-game", required=True, help="the make-sample-game tool")
+    parser.add_argument("--work", required=True, help="a scratch folder (emptied first)")
+    parser.add_argument("--road", default=os.path.join(HERE, "road.txt"))
+    parser.add_argument("--only", help="run only the run of this name")
+    parser.add_argument("--update", action="store_true", help="rewrite the expected traces from this run")
+    opts = parser.parse_args()
+
+    os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
+    os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
+    os.environ["VASK_FIXED_DT_MS"] = "16"
+    # Mesa keeps allocations for the life of the process.
+    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    # No game folder may come from the environment or the user's settings.
+    os.environ.pop("VASK_DATA", None)
+    work = os.path.abspath(opts.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    os.environ["HOME"] = work
+    os.environ["XDG_CONFIG_HOME"] = os.path.join(work, "xdg")
+    os.environ.pop("APPDATA", None)
+
+    sample = os.path.join(work, "sample")
+    subprocess.run([opts.make_sample_game, sample], check=True, stdout=subprocess.DEVNULL)
+    packed = os.path.join(work, "vask-packed")
+    subprocess.run([opts.vask, "--pack", sample, packed], check=True, stdout=subprocess.DEVNULL)
+    os.chmod(packed, 0o755)
+
+    runs = parse_road(opts.road)
+    if opts.only:
+        runs = [r for r in runs if r.name == opts.only]
+    failures = []
+    for run in runs:
+        failures += check_run(run, packed if run.packed else os.path.abspath(opts.vask), sample, work, opts.update)
+    for f in failures:
+        print(f, file=sys.stderr)
+    print(f"{len(runs)} runs, {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

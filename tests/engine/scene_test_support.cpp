@@ -1,0 +1,96 @@
+#include "tests/engine/scene_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/flow.hpp"
+#include "engine/game_state.hpp"
+#include "tests/engine/app_test_support.hpp"
+#include "tools/font_writer.hpp"
+#include "tools/wav_writer.hpp"
+
+namespace vask::test {
+
+OmtWriterEntry solid_canvas_entry(uint32_t id, std::string name, uint16_t w, uint16_t h, uint8_t r, uint8_t g,
+                                  uint8_t b)
+{
+    CanvasContent c;
+    c.width = w;
+    c.height = h;
+    c.values.assign(size_t{w} * h, rgb555(r, g, b));
+    return {"Canv", id, std::move(name), write_canvas(c)};
+}
+
+std::vector<uint8_t> silent_wav(uint32_t ms)
+{
+    return write_pcm_wav(1, 22050, 16, std::vector<uint8_t>(size_t{22050} * ms / 1000 * 2, 0));
+}
+
+std::vector<uint8_t> block_font(uint16_t w, uint16_t h)
+{
+    std::vector<FontGlyphEntry> glyphs;
+    for (uint32_t set = 0; set < 2; ++set)
+        for (const char* c = font_glyph_order; *c; ++c)
+            glyphs.push_back({set, *c, solid_canvas(w, h, rgb555(255, 255, 255))});
+    return write_font_archive(glyphs);
+}
+
+SceneGame::SceneGame(std::string_view name) : dir_(name)
+{
+    make_test_game_folder(dir_.path());
+}
+
+void SceneGame::file(const std::string& path, std::vector<uint8_t> bytes)
+{
+    write_test_file(dir_ / path, bytes);
+}
+
+void SceneGame::scene(const std::string& name, const std::vector<RecordBytes>& records)
+{
+    file("Scenes/" + name + ".scn3", write_scene(records));
+}
+
+void SceneGame::art(const std::string& name, const std::vector<OmtWriterEntry>& entries)
+{
+    file("Sceneart/" + name + ".omt", write_omt(entries));
+}
+
+Vfs SceneGame::open() const
+{
+    auto vfs = open_game_data(dir_.path());
+    EXPECT_TRUE(vfs) << (vfs ? std::string() : vfs.error());
+    return std::move(vfs).value();
+}
+
+std::unique_ptr<App> play_scene(const Vfs& vfs, std::string_view name, const std::function<void(World&)>& prepare)
+{
+    auto app = make_game_app();
+    step(*app);
+    app->insert_resource(Vfs(vfs));
+    app->world().resource<MovieRequest>().boot_chain = false;
+    app->world().resource<CurrentScene>().name = std::string(name);
+    if (prepare) prepare(app->world());
+    enter_state(*app, AppState::Loading);
+    step(*app);
+    return app;
+}
+
+void leave_scene(App& app)
+{
+    enter_state(app, AppState::Launcher);
+}
+
+std::optional<Entity> object_named(App& app, std::string_view name)
+{
+    return object_named(app.world(), name);
+}
+
+std::optional<Entity> object_named(World& world, std::string_view name)
+{
+    std::optional<Entity> found;
+    world.query<const SceneObject>().each([&](Entity e, const SceneObject& o) {
+        if (!found && o.name == name) found = e;
+    });
+    return found;
+}
+
+}  // namespace vask::test

@@ -1,0 +1,61 @@
+// Small game folders holding one scene at a time, written with the scene and
+// archive writers, and headless apps playing them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+#include "engine/vfs.hpp"
+#include "platform/app.hpp"
+#include "tools/omt_writer.hpp"
+#include "tools/pack_fixture.hpp"
+#include "tools/scn3_writer.hpp"
+
+namespace vask::test {
+
+// A canvas of one colour (8-bit channels, stored as 5-5-5).
+OmtWriterEntry solid_canvas_entry(uint32_t id, std::string name, uint16_t w, uint16_t h, uint8_t r, uint8_t g,
+                                  uint8_t b);
+// A 16-bit mono PCM sound of `ms` milliseconds (silence).
+std::vector<uint8_t> silent_wav(uint32_t ms);
+// A font archive whose set 0 and set 1 hold every glyph as a w x h block.
+std::vector<uint8_t> block_font(uint16_t w, uint16_t h);
+
+// A game folder in a scratch directory; files are added, then the folder is opened.
+class SceneGame {
+public:
+    explicit SceneGame(std::string_view name);
+    void file(const std::string& path, std::vector<uint8_t> bytes);
+    // Scenes/{name}.scn3 from its records (a camera record first).
+    void scene(const std::string& name, const std::vector<RecordBytes>& records);
+    // Sceneart/{name}.omt.
+    void art(const std::string& name, const std::vector<OmtWriterEntry>& entries);
+    Vfs open() const;
+
+private:
+    ScratchDir dir_;
+};
+
+// The game app with `vfs` as its game data, playing scene `name` after the frame that loads it.
+// `prepare` runs just before the scene is requested.
+std::unique_ptr<App> play_scene(const Vfs& vfs, std::string_view name, const std::function<void(World&)>& prepare = {});
+// Leaves Playing for the launcher (despawning the scene).
+void leave_scene(App& app);
+
+// Entities that carry T, in spawn order.
+template <class T>
+std::vector<Entity> with(App& app)
+{
+    return app.world().query<const T>().entities();
+}
+// The scene object entity named `name` (kind aside), or none.
+std::optional<Entity> object_named(World& world, std::string_view name);
+std::optional<Entity> object_named(App& app, std::string_view name);
+
+}  // namespace vask::test
