@@ -13,6 +13,7 @@
 #include "engine/game_state.hpp"
 #include "engine/logic_host.hpp"
 #include "engine/trace.hpp"
+#include "engine/ui.hpp"
 #include "engine/vfs.hpp"
 #include "platform/app.hpp"
 #include "platform/base/arith.hpp"
@@ -338,6 +339,26 @@ std::optional<DebugInput> next_due_input(DebugInputs& inputs, float clock)
 
 }  // namespace
 
+namespace {
+
+// Scripted points are in the 640 x 480 picture; the platform's own pointer
+// follows them through the window's 4:3 viewport, so that interface buttons
+// (the launcher's) answer scripted clicks as they answer the mouse.
+void move_platform_cursor(World& world, float x, float y)
+{
+    auto* position = world.get_resource<CursorPosition>();
+    const auto entity = primary_window(world);
+    if (!position || !entity) return;
+    const WindowResolution& res = world.get<const Window>(*entity).resolution;
+    const auto vp = letterbox_viewport(res.physical_width, res.physical_height);
+    if (!vp) return;
+    const float sf = res.effective_scale_factor();
+    position->position = glm::vec2((static_cast<float>(vp->x) + x / 640.0f * static_cast<float>(vp->width)) / sf,
+                                   (static_cast<float>(vp->y) + y / 480.0f * static_cast<float>(vp->height)) / sf);
+}
+
+}  // namespace
+
 void play_debug_input(World& world)
 {
     auto& inputs = world.resource<DebugInputs>();
@@ -358,16 +379,20 @@ void play_debug_input(World& world)
                 using I = std::decay_t<decltype(i)>;
                 if constexpr (std::is_same_v<I, in::Click>) {
                     cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
                     mouse.press(MouseButton::Left);
                     inputs.release_left = true;
                 } else if constexpr (std::is_same_v<I, in::Down>) {
                     cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
                     mouse.press(MouseButton::Left);
                 } else if constexpr (std::is_same_v<I, in::Up>) {
                     cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
                     mouse.release(MouseButton::Left);
                 } else if constexpr (std::is_same_v<I, in::Move>) {
                     cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
                     return true;
                 } else if constexpr (std::is_same_v<I, in::Key>) {
                     keys.press(i.key);
@@ -446,7 +471,10 @@ void install_debug_inputs(App& app, DebugInputs inputs)
 {
     app.insert_resource(std::move(inputs));
     app.add_systems(PreUpdate,
-                    system("play_debug_input", play_debug_input).after(kCollectInput).before("read_movie_input"));
+                    system("play_debug_input", play_debug_input)
+                                    .after(kCollectInput)
+                                    .before(kUpdateInteractions)
+                                    .before("read_movie_input"));
     app.add_systems(Update, system("send_debug_action", send_debug_action).before("update_logic_host"));
 }
 

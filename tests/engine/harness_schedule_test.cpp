@@ -340,3 +340,30 @@ TEST(HarnessPlugin, a_trace_file_that_cannot_be_opened_is_reported_and_the_game_
 
 }  // namespace
 }  // namespace vask
+
+namespace vask {
+namespace {
+
+// Interface buttons read the platform's pointer: scripted points reach it
+// through the window's centred 4:3 picture.
+TEST_F(HarnessSchedule, scripted_points_move_the_platform_pointer_through_the_picture)
+{
+    start({"vask", "--move", "320,240@0.05", "--click", "0,0@0.1", "--move", "640,480@0.15"});
+    World& world = app_->world();
+    const auto window = primary_window(world);
+    ASSERT_TRUE(window.has_value());
+    auto& res = world.get<Window>(*window).resolution;
+    res.physical_width = 1600;  // bars of 160 pixels at both sides
+    res.physical_height = 960;
+    res.scale_factor_override = 1.0f;
+    const auto pointer = [&] { return world.resource<const CursorPosition>().position; };
+    run(4);
+    EXPECT_EQ(pointer(), glm::vec2(800.0f, 480.0f));
+    run(3);
+    EXPECT_EQ(pointer(), glm::vec2(160.0f, 0.0f));
+    run(3);
+    EXPECT_EQ(pointer(), glm::vec2(1440.0f, 960.0f));
+}
+
+}  // namespace
+}  // namespace vask
