@@ -27,14 +27,6 @@ constexpr float kHalfSqrt2 = 0.70710677f;
 const glm::quat kQyMinus90(kHalfSqrt2, 0.0f, -kHalfSqrt2, 0.0f);
 const glm::quat kQxMinus90(kHalfSqrt2, -kHalfSqrt2, 0.0f, 0.0f);
 
-std::string_view trim(std::string_view s)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::string slashes(std::string_view s)
 {
     std::string out(s);
@@ -262,8 +254,8 @@ void apply_outfit(ModelStores& stores, Commands& commands, Entity entity, Charac
     character.outfit = outfit ? std::optional<std::string>(std::string(*outfit)) : std::nullopt;
     character.outfit_alternate = 0;
     character.outfit_shown = 1;
-    if (!outfit || trim(*outfit).empty()) return;
-    const std::string n = slashes(trim(*outfit));
+    if (!outfit || trim_ascii_space(*outfit).empty()) return;
+    const std::string n = slashes(trim_ascii_space(*outfit));
     const std::string path = n.find('/') != std::string::npos
                                  ? fmt::format("{}.GR2", n)
                                  : fmt::format("Models/People/{}/{}_Model.GR2", character.name, n);
@@ -308,7 +300,7 @@ void outfit_command(World& world, Entity entity, std::string_view outfit)
     Commands commands = world.commands();
     ModelStores stores = model_stores(world);
     Character& c = world.get<Character>(entity);
-    apply_outfit(stores, commands, entity, c, trim(outfit).empty() ? std::nullopt : std::optional(outfit));
+    apply_outfit(stores, commands, entity, c, trim_ascii_space(outfit).empty() ? std::nullopt : std::optional(outfit));
     world.flush_commands();
 }
 
@@ -377,7 +369,7 @@ void spawn_characters(World& world, Commands& commands)
     ModelStores stores = model_stores(world);
     for (const auto& [index, rec] : chars) {
         const std::string path = fmt::format("Models/People/{}/{}_model.GR2", rec.name, rec.name);
-        const bool hidden = iequals(trim(rec.condition), "zero");
+        const bool hidden = iequals(trim_ascii_space(rec.condition), "zero");
         const Placement placement{
             0.0f, 0.0f, rec.x, rec.y, rec.z, static_cast<float>(rec.heading), rec.scale > 0.0f ? rec.scale : 1.0f};
         const Entity e = commands
@@ -393,7 +385,7 @@ void spawn_characters(World& world, Commands& commands)
         Character c = load_character_anims(stores, rec.name, std::move(*assets), layers, 0);
         const auto outfit = people_model_path(rec.name, rec.outfit);
         apply_outfit(stores, commands, e, c, outfit ? std::optional<std::string_view>(*outfit) : std::nullopt);
-        const std::string_view shadow = trim(rec.shadow);
+        const std::string_view shadow = trim_ascii_space(rec.shadow);
         if (shadows && shadow.size() >= 2)
             if (auto s = spawn_model_shadow(stores, commands, shadow, layers, 0.0f, 1.0f)) {
                 c.shadow_entity = *s;

@@ -37,14 +37,6 @@ namespace act = debug_action;
 constexpr std::string_view kInputOptions[] = {"--click", "--down",  "--up",    "--move",   "--key",
                                               "--shot",  "--cheat", "--event", "--scroll", "--resize"};
 
-std::string_view trim(std::string_view s)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // A whole text of ASCII digits with an optional sign, in range of T.
 template <class T>
 std::optional<T> parse_decimal(std::string_view text, bool allow_minus)
@@ -190,8 +182,8 @@ std::optional<DebugPoint> parse_point(std::string_view text)
 {
     const size_t comma = text.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    auto x = parse_debug_float(trim(text.substr(0, comma)));
-    auto y = parse_debug_float(trim(text.substr(comma + 1)));
+    auto x = parse_debug_float(trim_ascii_space(text.substr(0, comma)));
+    auto y = parse_debug_float(trim_ascii_space(text.substr(comma + 1)));
     if (!x || !y) return std::nullopt;
     return DebugPoint{*x, *y};
 }

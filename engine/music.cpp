@@ -21,14 +21,6 @@ bool is_char_start(char c)
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
-std::string_view trim_blanks(std::string_view s)
-{
-    constexpr std::string_view kBlanks = " \t\n\r\v\f";
-    const size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
 std::string current_scene_name(World& world)
 {
     const auto* scene = world.get_resource<const CurrentScene>();
@@ -88,8 +80,8 @@ void apply_music_request(World& world)
 {
     // Copies: play_music may touch the world's resources.
     const MusicRequest request = world.resource<const MusicRequest>();
-    play_music(world, TrackChannel::B, trim_blanks(request.music_name));
-    play_music(world, TrackChannel::A, trim_blanks(request.ambience_name));
+    play_music(world, TrackChannel::B, trim_ascii_space(request.music_name));
+    play_music(world, TrackChannel::A, trim_ascii_space(request.ambience_name));
 }
 
 void stop_all_music(World& world)
@@ -102,7 +94,7 @@ void stop_all_music(World& world)
 
 void keep_ambience(World& world)
 {
-    const std::string name(trim_blanks(world.resource<const MusicRequest>().ambience_name));
+    const std::string name(trim_ascii_space(world.resource<const MusicRequest>().ambience_name));
     if (name.empty()) return;
     const MusicChannel& a = world.resource<const MusicChannels>()[TrackChannel::A];
     if (a.track_entity && world.is_alive(*a.track_entity)) return;

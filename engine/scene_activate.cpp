@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::string_view kLog = "vask::scene";
 
-std::string_view trim_ws(std::string_view s)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::string debug_quoted(std::string_view text)
 {
     std::string out = "\"";
@@ -79,7 +71,7 @@ std::optional<std::string> choose_post(World& world, std::string_view start_step
         }
         return fmt::format("script {}", post);
     }
-    if (!trim_ws(start_step).empty() && check_condition(world, start_condition)) return std::string(start_step);
+    if (!trim_ascii_space(start_step).empty() && check_condition(world, start_condition)) return std::string(start_step);
     return std::nullopt;
 }
 

@@ -20,14 +20,6 @@ namespace {
 
 constexpr std::string_view kLog = "vask::scene";
 
-std::string_view trim_ws(std::string_view s)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 Rect4 normalised(Rect4 raw)
 {
     return {std::min(raw[0], raw[2]), std::min(raw[1], raw[3]), std::max(raw[0], raw[2]), std::max(raw[1], raw[3])};
@@ -211,10 +203,10 @@ void spawn_spot_record(LoadContext& ctx, const SceneRecord& record, size_t index
     spot.values = {static_cast<int16_t>(r.value_188), r.value_254, r.value_256, r.value_354};
     spot.is_spot = true;
     ctx.world.spawn(SceneEntity{}, RecordIndex{index},
-                    SceneObject{std::string(trim_ws(r.action)), r.action, "SPOT", spot.rect, -9000.0f}, std::move(spot),
+                    SceneObject{std::string(trim_ascii_space(r.action)), r.action, "SPOT", spot.rect, -9000.0f}, std::move(spot),
                     Transform{}, Visibility::Inherited);
 
-    if (trim_ws(r.label).empty()) return;
+    if (trim_ascii_space(r.label).empty()) return;
     auto picture = render_text_image(font, r.label, r.value_188 == 2 ? 1 : 0);
     if (!picture) return;
     const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);

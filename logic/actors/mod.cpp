@@ -50,14 +50,6 @@ void heading_at(std::span<const uint8_t> r, size_t pos, uint16_t& out)
     out = v & kHeadingMask;
 }
 
-std::string_view trim_space(std::string_view s)
-{
-    constexpr std::string_view ws = " \t\n\v\f\r";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::string anim_key(std::string_view character, std::string_view anim)
 {
     std::string key = to_ascii_lower(character);
@@ -131,7 +123,7 @@ Actor new_actor(bool walker, std::string_view tag, std::string_view name)
 
 std::optional<std::string> people_model_path(std::string_view name, std::string_view outfit)
 {
-    const std::string_view o = trim_space(outfit);
+    const std::string_view o = trim_ascii_space(outfit);
     if (o.empty()) return std::nullopt;
     return "models\\people\\" + std::string(name) + "\\" + std::string(o) + "_model";
 }
@@ -282,7 +274,7 @@ std::optional<size_t> choose_player(const ActorWorld& w, const std::function<boo
 void find_player_actor(ActorWorld& w, const std::function<bool(std::string_view)>& condition_holds)
 {
     w.player = choose_player(w, [&](const Actor& a) {
-        return trim_space(a.presence_condition).empty() || condition_holds(a.presence_condition);
+        return trim_ascii_space(a.presence_condition).empty() || condition_holds(a.presence_condition);
     });
 }
 
@@ -312,7 +304,7 @@ ActorWorld load_actors_from_scene(const SceneFile& scene, std::string_view scene
         }
     }
     w.player = choose_player(w, [](const Actor& a) {
-        const std::string_view c = trim_space(a.presence_condition);
+        const std::string_view c = trim_ascii_space(a.presence_condition);
         return c.empty() || !iequals(c, "zero");
     });
     return w;

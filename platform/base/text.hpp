@@ -18,6 +18,15 @@ inline std::string to_ascii_lower(std::string_view s)
     return out;
 }
 
+// `s` without leading and trailing ASCII white space (space, \t, \n, \v, \f, \r).
+inline std::string_view trim_ascii_space(std::string_view s)
+{
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    const size_t first = s.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
 inline std::string to_ascii_upper(std::string_view s)
 {
     std::string out(s);

@@ -261,20 +261,11 @@ TEST_F(BoxScene, layout_turns_revealed_models_and_switches_cameras)
 
 // The whole game on an offscreen window: a scene with a posed character over
 // its background and an item box showing its model.
-struct Rgb {
-    int r, g, b;
-};
+using test::Rgb;
 
 ::testing::AssertionResult shows(const RgbaImage& img, float logic_x, float logic_y, Rgb want)
 {
-    // 1280 x 960 window: each logic pixel covers 2 x 2 window pixels.
-    const auto x = static_cast<uint32_t>(logic_x * 2 + 1), y = static_cast<uint32_t>(logic_y * 2 + 1);
-    const uint8_t* p = img.at(x, y);
-    if (std::abs(p[0] - want.r) <= 12 && std::abs(p[1] - want.g) <= 12 && std::abs(p[2] - want.b) <= 12)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "logic (" << logic_x << ", " << logic_y << ") is " << int{p[0]} << " "
-                                         << int{p[1]} << " " << int{p[2]} << ", expected " << want.r << " " << want.g
-                                         << " " << want.b;
+    return test::shows(img, logic_x, logic_y, want, 12);
 }
 
 TEST(CharactersOnScreen, a_posed_character_over_the_scene_and_a_turning_item_box)

@@ -29,21 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-};
-
-::testing::AssertionResult shows(const RgbaImage& img, float logic_x, float logic_y, Rgb want)
-{
-    // 1280 x 960 window at scale 1: each logic pixel covers 2 x 2 window pixels.
-    const auto x = static_cast<uint32_t>(logic_x * 2 + 1), y = static_cast<uint32_t>(logic_y * 2 + 1);
-    const uint8_t* p = img.at(x, y);
-    if (std::abs(p[0] - want.r) <= 8 && std::abs(p[1] - want.g) <= 8 && std::abs(p[2] - want.b) <= 8)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "logic (" << logic_x << ", " << logic_y << ") is " << int{p[0]} << " "
-                                         << int{p[1]} << " " << int{p[2]} << ", expected " << want.r << " " << want.g
-                                         << " " << want.b;
-}
+using test::Rgb;
+using test::shows;
 
 TEST(SceneScreenshot, a_loaded_scene_with_its_animation_on_screen)
 {

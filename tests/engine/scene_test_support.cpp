@@ -1,5 +1,7 @@
 #include "tests/engine/scene_test_support.hpp"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "engine/flow.hpp"
@@ -91,6 +93,18 @@ std::optional<Entity> object_named(World& world, std::string_view name)
         if (!found && o.name == name) found = e;
     });
     return found;
+}
+
+::testing::AssertionResult shows(const RgbaImage& img, float logic_x, float logic_y, Rgb want, int tolerance)
+{
+    const auto x = static_cast<uint32_t>(logic_x * 2 + 1), y = static_cast<uint32_t>(logic_y * 2 + 1);
+    const uint8_t* p = img.at(x, y);
+    if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
+        std::abs(p[2] - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "logic (" << logic_x << ", " << logic_y << ") is " << int{p[0]} << " "
+                                         << int{p[1]} << " " << int{p[2]} << ", expected " << want.r << " " << want.g
+                                         << " " << want.b;
 }
 
 }  // namespace vask::test

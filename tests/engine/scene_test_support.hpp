@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/scene.hpp"
+#include "platform/base/image.hpp"
 #include "engine/vfs.hpp"
 #include "platform/app.hpp"
 #include "tools/omt_writer.hpp"
@@ -57,5 +60,13 @@ std::vector<Entity> with(App& app)
 // The scene object entity named `name` (kind aside), or none.
 std::optional<Entity> object_named(World& world, std::string_view name);
 std::optional<Entity> object_named(App& app, std::string_view name);
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Whether the screenshot of a 1280 x 960 window (2 x 2 window pixels per logic
+// pixel) shows `want` at the logic point, each channel within `tolerance`.
+::testing::AssertionResult shows(const RgbaImage& img, float logic_x, float logic_y, Rgb want, int tolerance = 8);
 
 }  // namespace vask::test
