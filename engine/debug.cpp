@@ -18,6 +18,7 @@
 #include "platform/app.hpp"
 #include "platform/base/arith.hpp"
 #include "platform/base/text.hpp"
+#include "platform/base/utf8_path.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/media.hpp"
@@ -448,7 +449,7 @@ void send_debug_action(World& world)
                 } else if constexpr (std::is_same_v<A, act::Event>) {
                     run_flow_step(world, a.step);
                 } else if constexpr (std::is_same_v<A, act::Shot>) {
-                    request_screenshot(world, a.path);
+                    request_screenshot(world, path_from_utf8(a.path));
                 } else if constexpr (std::is_same_v<A, act::Quit>) {
                     world.write_message(AppExit{0});
                 } else if constexpr (std::is_same_v<A, act::Resize>) {
@@ -504,7 +505,7 @@ void take_debug_screenshots(World& world)
         plan.taken += 1;
         plan.done = true;
         plan.last_shot = clock;
-        request_screenshot(world, name);
+        request_screenshot(world, path_from_utf8(name));
         return;
     }
     if (plan.done && clock - plan.last_shot > 1.0f) world.write_message(AppExit{0});
@@ -658,7 +659,7 @@ void DebugPlugin::build(App& app) const
     if (!inputs.empty()) install_debug_inputs(app, schedule_debug_inputs(std::move(inputs)));
 
     if (auto path = find_arg_value(argv, "--trace-events")) {
-        if (auto error = open_trace_file(*path)) {
+        if (auto error = open_trace_file(path_from_utf8(*path))) {
             std::cerr << fmt::format("--trace-events {}: {}\n", *path, *error) << std::flush;
         } else {
             app.add_systems(Update, system("trace_state_changes", trace_state_changes));
