@@ -463,11 +463,10 @@ void send_debug_action(World& world)
 void install_debug_inputs(App& app, DebugInputs inputs)
 {
     app.insert_resource(std::move(inputs));
-    app.add_systems(PreUpdate,
-                    system("play_debug_input", play_debug_input)
-                                    .after(kCollectInput)
-                                    .before(kUpdateInteractions)
-                                    .before("read_movie_input"));
+    app.add_systems(PreUpdate, system("play_debug_input", play_debug_input)
+                                   .after(kCollectInput)
+                                   .before(kUpdateInteractions)
+                                   .before("read_movie_input"));
     app.add_systems(Update, system("send_debug_action", send_debug_action).before("update_logic_host"));
 }
 

@@ -71,7 +71,8 @@ std::optional<std::string> choose_post(World& world, std::string_view start_step
         }
         return fmt::format("script {}", post);
     }
-    if (!trim_ascii_space(start_step).empty() && check_condition(world, start_condition)) return std::string(start_step);
+    if (!trim_ascii_space(start_step).empty() && check_condition(world, start_condition))
+        return std::string(start_step);
     return std::nullopt;
 }
 

@@ -203,8 +203,8 @@ void spawn_spot_record(LoadContext& ctx, const SceneRecord& record, size_t index
     spot.values = {static_cast<int16_t>(r.value_188), r.value_254, r.value_256, r.value_354};
     spot.is_spot = true;
     ctx.world.spawn(SceneEntity{}, RecordIndex{index},
-                    SceneObject{std::string(trim_ascii_space(r.action)), r.action, "SPOT", spot.rect, -9000.0f}, std::move(spot),
-                    Transform{}, Visibility::Inherited);
+                    SceneObject{std::string(trim_ascii_space(r.action)), r.action, "SPOT", spot.rect, -9000.0f},
+                    std::move(spot), Transform{}, Visibility::Inherited);
 
     if (trim_ascii_space(r.label).empty()) return;
     auto picture = render_text_image(font, r.label, r.value_188 == 2 ? 1 : 0);

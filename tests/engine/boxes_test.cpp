@@ -293,16 +293,9 @@ TEST(CharactersOnScreen, a_posed_character_over_the_scene_and_a_turning_item_box
     game.file("Models/Items/Booty/coin_model.omt", test::texture_archive({{"Skin", {255, 255, 0}}}));
     const Vfs vfs = game.open();
 
-    App app;
-    app.insert_resource(ManualClock{std::chrono::milliseconds(16)});
-    assemble_game(app, MediaBackend::Windowed, std::nullopt);
+    const auto owned = test::start_windowed_scene(vfs, "s01");
+    App& app = *owned;
     World& world = app.world();
-    app.update();
-    world.insert_resource(Vfs(vfs));
-    world.resource<MovieRequest>().boot_chain = false;
-    world.resource<CurrentScene>().name = "s01";
-    world.resource<NextState<AppState>>().set(AppState::Loading);
-    for (int i = 0; i < 3; ++i) app.update();
     ASSERT_EQ(world.resource<const State<AppState>>().get(), AppState::Playing);
     ASSERT_EQ(world.query<const Character>().count(), 1u);
     const auto boxes = world.query<const Boxed3d>().entities();

@@ -74,16 +74,9 @@ TEST(SceneScreenshot, a_loaded_scene_with_its_animation_on_screen)
     game.file("Font.omt", block_font(4, 6));
     const Vfs vfs = game.open();
 
-    App app;
-    app.insert_resource(ManualClock{std::chrono::milliseconds(16)});
-    assemble_game(app, MediaBackend::Windowed, std::nullopt);
+    const auto owned = test::start_windowed_scene(vfs, "s01");
+    App& app = *owned;
     World& world = app.world();
-    app.update();
-    world.insert_resource(Vfs(vfs));
-    world.resource<MovieRequest>().boot_chain = false;
-    world.resource<CurrentScene>().name = "s01";
-    world.resource<NextState<AppState>>().set(AppState::Loading);
-    for (int i = 0; i < 3; ++i) app.update();
     ASSERT_EQ(world.resource<const State<AppState>>().get(), AppState::Playing);
 
     auto read_back = [&] {

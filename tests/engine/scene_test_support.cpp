@@ -1,8 +1,8 @@
 #include "tests/engine/scene_test_support.hpp"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "engine/flow.hpp"
 #include "engine/game_state.hpp"
@@ -93,6 +93,21 @@ std::optional<Entity> object_named(World& world, std::string_view name)
         if (!found && o.name == name) found = e;
     });
     return found;
+}
+
+std::unique_ptr<App> start_windowed_scene(const Vfs& vfs, const std::string& scene)
+{
+    auto app = std::make_unique<App>();
+    app->insert_resource(ManualClock{std::chrono::milliseconds(16)});
+    assemble_game(*app, MediaBackend::Windowed, std::nullopt);
+    World& world = app->world();
+    app->update();
+    world.insert_resource(Vfs(vfs));
+    world.resource<MovieRequest>().boot_chain = false;
+    world.resource<CurrentScene>().name = scene;
+    world.resource<NextState<AppState>>().set(AppState::Loading);
+    for (int i = 0; i < 3; ++i) app->update();
+    return app;
 }
 
 ::testing::AssertionResult shows(const RgbaImage& img, float logic_x, float logic_y, Rgb want, int tolerance)

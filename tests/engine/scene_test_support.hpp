@@ -2,6 +2,8 @@
 // archive writers, and headless apps playing them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/scene.hpp"
-#include "platform/base/image.hpp"
 #include "engine/vfs.hpp"
 #include "platform/app.hpp"
+#include "platform/base/image.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/pack_fixture.hpp"
 #include "tools/scn3_writer.hpp"
@@ -60,6 +60,10 @@ std::vector<Entity> with(App& app)
 // The scene object entity named `name` (kind aside), or none.
 std::optional<Entity> object_named(World& world, std::string_view name);
 std::optional<Entity> object_named(App& app, std::string_view name);
+
+// The whole game in an offscreen window, past its boot chain, playing `scene`
+// from `vfs` after three 16 ms frames.
+std::unique_ptr<App> start_windowed_scene(const Vfs& vfs, const std::string& scene);
 
 struct Rgb {
     int r, g, b;
