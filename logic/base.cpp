@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 
@@ -275,6 +275,21 @@ void scene_base_update(SceneLogic& scene, EngineHost& host, float dt)
             spawn_sparkle(b, host);
             b.effect_spawn = 0;
         }
+    }
+}
+
+void scroll_scene_base(SceneBase& b, EngineHost& host, int32_t dx, int32_t dy)
+{
+    if (b.has_players) host.point_hook(static_cast<float>(dx), static_cast<float>(dy));
+    if (b.effect_time != 0) {
+        for (const EffectSlot& slot : b.effects)
+            if (slot.used == 1) host.move_object_by(slot.object, static_cast<float>(dx), static_cast<float>(dy));
+        b.effect_x += static_cast<float>(dx);
+        b.effect_y += static_cast<float>(dy);
+    }
+    if (b.float_time != 0 && b.float_points != 0) {
+        b.float_x = wrap16(int64_t{b.float_x} + dx);
+        b.float_y = wrap16(int64_t{b.float_y} + dy);
     }
 }
 

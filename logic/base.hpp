@@ -79,6 +79,9 @@ void scene_key_event(SceneLogic& scene, EngineHost& host, const InputEvent& even
 void dismiss_message(SceneLogic& scene, EngineHost& host);
 // The end dialog: generic line 16, then the half-closed bars.
 void open_end_dialog(EngineHost& host);
+// The view moved by (dx, dy): the host's point hook hears of it while the
+// scene has players; running effect sprites and a shown floating score move along.
+void scroll_scene_base(SceneBase& base, EngineHost& host, int32_t dx, int32_t dy);
 
 // ---- results ----
 

@@ -42,6 +42,14 @@ struct LogicValue final : LogicObject {
     T value;
 };
 
+// The object as a T, or null when it is something else: what lookup_named
+// gives back is recognised by a checked test, never cast on trust.
+template <class T>
+T* logic_object_as(LogicObject* object)
+{
+    return dynamic_cast<T*>(object);
+}
+
 // One scene object as scene_objects reports it.
 struct ObjectInfo {
     std::string name;

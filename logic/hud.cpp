@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "logic/base.hpp"
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 

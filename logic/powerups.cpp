@@ -4,7 +4,7 @@
 #include <array>
 
 #include "logic/base.hpp"
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace vask {
 

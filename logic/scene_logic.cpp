@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "base/arith.hpp"
 #include "logic/base.hpp"
 #include "logic/hud.hpp"
-#include "platform/base/arith.hpp"
 
 namespace vask {
 
@@ -22,18 +22,7 @@ SceneBase new_scene_base(int16_t area, int16_t game)
 
 void SceneLogic::scroll_by(EngineHost& host, int32_t dx, int32_t dy)
 {
-    SceneBase& b = base_mut();
-    if (b.has_players) host.point_hook(static_cast<float>(dx), static_cast<float>(dy));
-    if (b.effect_time != 0) {
-        for (const EffectSlot& slot : b.effects)
-            if (slot.used == 1) host.move_object_by(slot.object, static_cast<float>(dx), static_cast<float>(dy));
-        b.effect_x += static_cast<float>(dx);
-        b.effect_y += static_cast<float>(dy);
-    }
-    if (b.float_time != 0 && b.float_points != 0) {
-        b.float_x = wrap16(int64_t{b.float_x} + dx);
-        b.float_y = wrap16(int64_t{b.float_y} + dy);
-    }
+    scroll_scene_base(base_mut(), host, dx, dy);
 }
 
 void SceneLogic::draw_hud(EngineHost& host, std::vector<HudDrawItem>& list)

@@ -7,23 +7,13 @@
 #include "logic/actors/grid.hpp"
 #include "logic/actors/path.hpp"
 #include "logic/actors/script.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
+#include "logic/actors/world_internal.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 
 namespace {
-
-constexpr float kHeadingToRadians = 0.0003834952f;
-
-// Runs fn with the row's own controller taken out, or the default without one.
-template <class F>
-auto with_kind(ActorWorld& w, size_t row, F fn)
-{
-    decltype(fn(std::declval<Controller&>())) result{};
-    with_controller(w, row, [&](Controller* c) { result = fn(c ? *c : default_controller()); });
-    return result;
-}
 
 float dist3(const Vec3& a, const Vec3& b)
 {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 
 namespace vask {
 

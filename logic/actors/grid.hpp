@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 
 namespace vask {
 

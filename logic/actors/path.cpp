@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 

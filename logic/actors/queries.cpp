@@ -1,6 +1,6 @@
 #include "logic/actors/queries.hpp"
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 

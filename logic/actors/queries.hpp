@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 
 namespace vask {
 

@@ -7,8 +7,8 @@
 #include "logic/actors/char.hpp"
 #include "logic/actors/grid.hpp"
 #include "logic/actors/walker.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 

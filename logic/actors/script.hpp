@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 
 namespace vask {
 

@@ -7,22 +7,13 @@
 #include "logic/actors/char.hpp"
 #include "logic/actors/grid.hpp"
 #include "logic/actors/script.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
+#include "logic/actors/world_internal.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 
 namespace {
-
-constexpr float kHeadingToRadians = 0.0003834952f;
-
-template <class F>
-auto with_kind(ActorWorld& w, size_t row, F fn)
-{
-    decltype(fn(std::declval<Controller&>())) result{};
-    with_controller(w, row, [&](Controller* c) { result = fn(c ? *c : default_controller()); });
-    return result;
-}
 
 // First index k in 0..n-1 with v < low + (k + 1) * size.
 std::optional<int32_t> first_below(int32_t v, float low, float size, int32_t n)

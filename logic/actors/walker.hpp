@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 #include "logic/actors/path.hpp"
 
 namespace vask {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 #include "tests/logic/actors/support/actor_fixtures.hpp"
 
 namespace vask {

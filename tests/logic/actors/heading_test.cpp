@@ -5,7 +5,7 @@
 
 #include "logic/actors/char.hpp"
 #include "logic/actors/walker.hpp"
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 namespace {

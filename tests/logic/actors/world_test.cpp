@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "logic/actors/grid.hpp"
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 #include "logic/actors/script.hpp"
 #include "tests/logic/actors/support/actor_fixtures.hpp"
 
@@ -125,7 +125,7 @@ TEST(ReadTaggedRecord, reads_player_and_robot_layouts)
     EXPECT_EQ(a.sprite_size, (std::array<int16_t, 2>{64, 32}));
     EXPECT_EQ(a.mode, 2);
     EXPECT_EQ(a.robot_value, 77);
-    EXPECT_FALSE(make_robot_controller(a)) << "robot kinds keep the default controller for now";
+    EXPECT_TRUE(make_robot_controller(a));
     EXPECT_FLOAT_EQ(a.move_speed, 0.25f);
     EXPECT_FALSE(a.shadow);
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 

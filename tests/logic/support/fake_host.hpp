@@ -19,8 +19,8 @@
 
 #if __has_include("logic/actors/world.hpp")
 #include "logic/actors/world.hpp"
-#elif __has_include("logic/actors/mod.hpp")
-#include "logic/actors/mod.hpp"
+#elif __has_include("logic/actors/world.hpp")
+#include "logic/actors/world.hpp"
 #else
 namespace vask {
 // Stands in for the actor world until the actor logic defines it.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logic/actors/grid.hpp"
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 #include "tests/logic/support/fake_host.hpp"
 
 namespace vask::test {

@@ -365,9 +365,9 @@ ActorWorld load_actors_from_scene(const SceneFile& scene, std::string_view scene
 Actor new_actor(bool walker, std::string_view tag, std::string_view name);
 Actor read_char_record(std::span<const uint8_t> record);
 Actor read_tagged_actor_record(std::string_view tag, std::span<const uint8_t> record);
-// The robot and player kinds' controllers come with their own code; until then
-// these answer none and the actor keeps CharController.
+// The robot kinds' controllers (logic/actors/robots); none for other tags.
 std::unique_ptr<Controller> make_robot_controller(Actor& actor);
+// The player kinds' controllers (logic/actors/players); none for other tags.
 std::unique_ptr<Controller> make_player_controller(Actor& actor);
 size_t push_actor(ActorWorld& w, Actor actor);
 void find_player_actor(ActorWorld& w, const std::function<bool(std::string_view)>& condition_holds);
