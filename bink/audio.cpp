@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/arith.hpp"
 #include "bink/bitreader.hpp"
-#include "platform/base/arith.hpp"
 
 namespace vask {
 namespace {
@@ -64,8 +64,10 @@ void inverse_dct(BinkAudioDecoder& d, float* x)
 }
 
 // Reads one channel's coefficients into its block buffer; `end` is the packet's bit count.
-BinkStatus read_coefficients(BinkAudioDecoder& d, BitReader& br, float* coeffs, uint64_t end)
+BinkStatus read_coefficients(BinkAudioDecoder& d, BitReader& reader, float* coeffs, uint64_t end)
 {
+    LocalBits local(reader);
+    BitReader& br = local.bits;
     std::array<float, kMaxBands> band_q{};
     const uint32_t n = d.frame_length;
     coeffs[0] = read_float29(br);
@@ -96,17 +98,17 @@ BinkStatus read_coefficients(BinkAudioDecoder& d, BitReader& br, float* coeffs, 
                 }
             }
         }
-        if (br.pos() > end) return BinkError::invalid_bitstream("audio coefficients truncated");
+        if (br.pos() > end) return Unexpected{BinkError::invalid_bitstream("audio coefficients truncated")};
     }
-    return {};
+    return Ok{};
 }
 
 }  // namespace
 
 BinkResult<BinkAudioDecoder> init_audio_decoder(const BinkAudioTrack& track)
 {
-    if ((track.flags & kBinkAudioDct) == 0) return BinkError::unsupported("RDFT Bink audio");
-    if (track.sample_rate == 0) return BinkError::invalid_bitstream("audio sample rate 0");
+    if ((track.flags & kBinkAudioDct) == 0) return Unexpected{BinkError::unsupported("RDFT Bink audio")};
+    if (track.sample_rate == 0) return Unexpected{BinkError::invalid_bitstream("audio sample rate 0")};
 
     BinkAudioDecoder d;
     d.channels = (track.flags & kBinkAudioStereo) ? 2 : 1;
@@ -155,7 +157,7 @@ BinkResult<BinkAudioDecoder> init_audio_decoder(const BinkAudioTrack& track)
 
 BinkStatus decode_audio_packet(BinkAudioDecoder& d, std::span<const uint8_t> packet, std::vector<int16_t>& samples)
 {
-    if (packet.size() < 5) return {};
+    if (packet.size() < 5) return Ok{};
     BitReader br(packet.subspan(4));
     const uint64_t end = br.size_bits();
     const uint32_t n = d.frame_length;
@@ -166,7 +168,7 @@ BinkStatus decode_audio_packet(BinkAudioDecoder& d, std::span<const uint8_t> pac
         br.skip(2);
         for (uint32_t c = 0; c < d.channels; ++c) {
             if (br.pos() > end || end - br.pos() < fixed_bits) {
-                return BinkError::invalid_bitstream("audio block truncated");
+                return Unexpected{BinkError::invalid_bitstream("audio block truncated")};
             }
             float* x = d.blocks[c].data();
             if (auto s = read_coefficients(d, br, x, end); !s) return s;
@@ -187,11 +189,12 @@ BinkStatus decode_audio_packet(BinkAudioDecoder& d, std::span<const uint8_t> pac
         d.first_block = false;
 
         br.align32();
-        if (br.pos() > end) return BinkError::invalid_bitstream("audio block runs past the end of the packet");
+        if (br.pos() > end)
+            return Unexpected{BinkError::invalid_bitstream("audio block runs past the end of the packet")};
 
         const size_t add = size_t{n - l} * d.channels;
         if ((uint64_t{samples.size()} + add) * sizeof(int16_t) > d.byte_limit) {
-            return BinkError::unsupported("audio track too long");
+            return Unexpected{BinkError::unsupported("audio track too long")};
         }
         const size_t at = samples.size();
         samples.resize(at + add);
@@ -202,14 +205,14 @@ BinkStatus decode_audio_packet(BinkAudioDecoder& d, std::span<const uint8_t> pac
             }
         }
     }
-    return {};
+    return Ok{};
 }
 
 BinkResult<BinkAudio> decode_audio_track(const BinkHeader& header, std::span<const uint8_t> bytes, uint64_t track)
 {
-    if (track >= header.audio_tracks.size()) return BinkError::no_audio_track(track);
+    if (track >= header.audio_tracks.size()) return Unexpected{BinkError::no_audio_track(track)};
     auto dec = init_audio_decoder(header.audio_tracks[static_cast<size_t>(track)]);
-    if (!dec) return dec.error();
+    if (!dec) return Unexpected{dec.error()};
 
     BinkAudio out;
     out.sample_rate = dec->sample_rate;
@@ -217,9 +220,9 @@ BinkResult<BinkAudio> decode_audio_track(const BinkHeader& header, std::span<con
     BinkFramePackets packets;
     packets.audio.reserve(header.audio_tracks.size());
     for (uint64_t f = 0; f < header.frame_count(); ++f) {
-        if (auto s = split_frame_packets(header, bytes, f, packets); !s) return s.error();
+        if (auto s = split_frame_packets(header, bytes, f, packets); !s) return Unexpected{s.error()};
         if (auto s = decode_audio_packet(*dec, packets.audio[static_cast<size_t>(track)], out.samples); !s) {
-            return s.error();
+            return Unexpected{s.error()};
         }
     }
     return out;

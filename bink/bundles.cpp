@@ -49,6 +49,23 @@ SymbolLookup build_lookup()
     return t;
 }
 
+// Values read between refills in the bundle loops: four of the longest (a colour's two 7-bit codes)
+// fit the 56 bits a top-up guarantees.
+constexpr uint32_t kSymbolsPerRefill = 4;
+
+// read(k) for k in [0, n), topping the reader up before every kSymbolsPerRefill values.
+template <class Read>
+void read_in_groups(BitReader& br, uint32_t n, Read&& read)
+{
+    uint32_t k = 0;
+    for (; k + kSymbolsPerRefill <= n; k += kSymbolsPerRefill) {
+        br.top_up();
+        for (uint32_t j = 0; j < kSymbolsPerRefill; ++j) read(k + j);
+    }
+    br.top_up();
+    for (; k < n; ++k) read(k);
+}
+
 int16_t read_signed(BitReader& br, uint32_t magnitude)
 {
     const int16_t v = static_cast<int16_t>(magnitude);
@@ -64,8 +81,9 @@ void fill_block_kinds(Bundle& b, BitReader& br, uint32_t n, BinkStatus& status)
     }
     static constexpr uint32_t kRepeats[4] = {4, 8, 12, 32};
     int16_t last = 0;
-    while (b.values.size() < n) {
-        const uint8_t s = read_mapped(br, b.map);
+    for (uint32_t k = 0; b.values.size() < n; ++k) {
+        if (k % kSymbolsPerRefill == 0) br.top_up();
+        const uint8_t s = read_mapped_ready(br, b.map);
         if (s < 12) {
             last = s;
             b.values.push_back(s);
@@ -73,7 +91,7 @@ void fill_block_kinds(Bundle& b, BitReader& br, uint32_t n, BinkStatus& status)
         }
         const uint32_t rep = kRepeats[s - 12];
         if (rep > n - b.values.size()) {
-            status = BinkError::invalid_bitstream("block type run too long");
+            status = Unexpected{BinkError::invalid_bitstream("block type run too long")};
             return;
         }
         b.values.insert(b.values.end(), rep, last);
@@ -91,10 +109,15 @@ void fill_dc(Bundle& b, BitReader& br, uint32_t n, bool is_signed, BinkStatus& s
             b.values.insert(b.values.end(), group, static_cast<int16_t>(v));
         } else {
             for (uint32_t i = 0; i < group; ++i) {
-                const uint32_t d = br.read(width);
-                v += (d != 0 && br.bit()) ? -static_cast<int32_t>(d) : static_cast<int32_t>(d);
+                // Three deltas of at most 16 bits fit one top-up.
+                if (i % 3 == 0) br.top_up();
+                const uint32_t d = br.show(width);
+                br.consume(width);
+                const bool negative = d != 0 && br.show(1) != 0;
+                if (d != 0) br.consume(1);
+                v += negative ? -static_cast<int32_t>(d) : static_cast<int32_t>(d);
                 if (v < -32768 || v > 32767) {
-                    status = BinkError::invalid_bitstream("DC value out of range");
+                    status = Unexpected{BinkError::invalid_bitstream("DC value out of range")};
                     return;
                 }
                 b.values.push_back(static_cast<int16_t>(v));
@@ -195,9 +218,11 @@ void setup_bundles(BinkVideoState& st, BitReader& br, uint32_t plane_width, uint
     }
 }
 
-BinkStatus refill_bundles(BinkVideoState& st, BitReader& br, uint8_t revision)
+BinkStatus refill_bundles(BinkVideoState& st, BitReader& reader, uint8_t revision)
 {
-    BinkStatus status;
+    LocalBits local(reader);
+    BitReader& br = local.bits;
+    BinkStatus status = Ok{};
     for (uint32_t i = 0; i < kBundleCount; ++i) {
         Bundle& b = st.bundles[i];
         if (b.ended || b.read < b.values.size()) continue;
@@ -218,16 +243,18 @@ BinkStatus refill_bundles(BinkVideoState& st, BitReader& br, uint8_t revision)
                     b.values.assign(n, read_colour_value(br, b.map, st.colour, revision));
                 } else {
                     b.values.resize(n);
-                    for (int16_t& v : b.values) v = read_colour_value(br, b.map, st.colour, revision);
+                    read_in_groups(br, n, [&](uint32_t k) {
+                        b.values[k] = read_colour_value_ready(br, b.map, st.colour, revision);
+                    });
                 }
                 break;
             case kPatterns:
                 b.values.resize(n);
-                for (int16_t& v : b.values) {
-                    const uint8_t lo = read_mapped(br, b.map);
-                    const uint8_t hi = read_mapped(br, b.map);
-                    v = static_cast<int16_t>(lo + 16 * hi);
-                }
+                read_in_groups(br, n, [&](uint32_t k) {
+                    const uint8_t lo = read_mapped_ready(br, b.map);
+                    const uint8_t hi = read_mapped_ready(br, b.map);
+                    b.values[k] = static_cast<int16_t>(lo + 16 * hi);
+                });
                 break;
             case kMotionX:
             case kMotionY:
@@ -235,7 +262,12 @@ BinkStatus refill_bundles(BinkVideoState& st, BitReader& br, uint8_t revision)
                     b.values.assign(n, read_signed(br, br.read(4)));
                 } else {
                     b.values.resize(n);
-                    for (int16_t& v : b.values) v = read_signed(br, read_mapped(br, b.map));
+                    read_in_groups(br, n, [&](uint32_t k) {
+                        const uint8_t magnitude = read_mapped_ready(br, b.map);
+                        const bool negative = magnitude != 0 && br.show(1) != 0;
+                        if (magnitude != 0) br.consume(1);
+                        b.values[k] = static_cast<int16_t>(negative ? -magnitude : magnitude);
+                    });
                 }
                 break;
             case kIntraDc:
@@ -249,7 +281,7 @@ BinkStatus refill_bundles(BinkVideoState& st, BitReader& br, uint8_t revision)
                     b.values.assign(n, static_cast<int16_t>(br.read(4)));
                 } else {
                     b.values.resize(n);
-                    for (int16_t& v : b.values) v = read_mapped(br, b.map);
+                    read_in_groups(br, n, [&](uint32_t k) { b.values[k] = read_mapped_ready(br, b.map); });
                 }
                 break;
             default:

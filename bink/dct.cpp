@@ -1,9 +1,11 @@
 #include "bink/dct.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 
@@ -80,12 +82,12 @@ BinkStatus walk_list(BitReader& br, CoefficientList& list, Single&& single, bool
         for (int i = 0; i < 4; ++i) {
             const auto n = static_cast<uint8_t>(k + i);
             if (br.bit()) {
-                if (!list.prepend(n)) return BinkError::invalid_bitstream("coefficient list overflow");
+                if (!list.prepend(n)) return Unexpected{BinkError::invalid_bitstream("coefficient list overflow")};
             } else {
                 if (auto s = single(n, stop); !s || stop) return s;
             }
         }
-        return {};
+        return Ok{};
     };
     const uint32_t first = list.start;
     for (uint32_t pos = first; pos < list.end;) {
@@ -104,7 +106,7 @@ BinkStatus walk_list(BitReader& br, CoefficientList& list, Single&& single, bool
                 list.e[pos].mode = 2;
                 for (int step = 4; step <= 12; step += 4) {
                     if (!list.append(static_cast<uint8_t>(ent.k + step))) {
-                        return BinkError::invalid_bitstream("coefficient list overflow");
+                        return Unexpected{BinkError::invalid_bitstream("coefficient list overflow")};
                     }
                 }
                 break;
@@ -120,7 +122,7 @@ BinkStatus walk_list(BitReader& br, CoefficientList& list, Single&& single, bool
             }
         }
     }
-    return {};
+    return Ok{};
 }
 
 }  // namespace
@@ -131,8 +133,10 @@ void build_quant_tables(QuantTable& intra, QuantTable& inter)
     build_table(inter, kInterMatrix);
 }
 
-BinkResult<uint32_t> read_dct_coefficients(BitReader& br, int32_t* block, uint8_t* coded)
+BinkResult<uint32_t> read_dct_coefficients(BitReader& reader, int32_t* block, uint8_t* coded)
 {
+    LocalBits local(reader);
+    BitReader& br = local.bits;
     CoefficientList list;
     for (uint8_t k : {4, 24, 44}) list.e[list.end++] = {k, 0};
     for (uint8_t k : {1, 2, 3}) list.e[list.end++] = {k, 3};
@@ -142,7 +146,7 @@ BinkResult<uint32_t> read_dct_coefficients(BitReader& br, int32_t* block, uint8_
     bool stop = false;
     for (int b = static_cast<int>(planes) - 1; b >= 0; --b) {
         auto single = [&](uint8_t k, bool&) -> BinkStatus {
-            if (count > 63 || k > 63) return BinkError::invalid_bitstream("too many DCT coefficients");
+            if (count > 63 || k > 63) return Unexpected{BinkError::invalid_bitstream("too many DCT coefficients")};
             int32_t v;
             if (b == 0) {
                 v = br.bit() ? -1 : 1;
@@ -152,15 +156,17 @@ BinkResult<uint32_t> read_dct_coefficients(BitReader& br, int32_t* block, uint8_
             }
             block[kBinkScan[k]] = v;
             coded[count++] = k;
-            return {};
+            return Ok{};
         };
-        if (auto s = walk_list(br, list, single, stop); !s) return s.error();
+        if (auto s = walk_list(br, list, single, stop); !s) return Unexpected{s.error()};
     }
     return count;
 }
 
-BinkStatus read_residue(BitReader& br, int32_t* block, int32_t mask_count)
+BinkStatus read_residue(BitReader& reader, int32_t* block, int32_t mask_count)
 {
+    LocalBits local(reader);
+    BitReader& br = local.bits;
     CoefficientList list;
     for (uint8_t k : {4, 24, 44}) list.e[list.end++] = {k, 0};
     list.e[list.end++] = {0, 2};
@@ -170,15 +176,26 @@ BinkStatus read_residue(BitReader& br, int32_t* block, int32_t mask_count)
     int32_t r = mask_count;
     bool stop = false;
     for (int32_t mask = 1 << br.read(3); mask != 0; mask >>= 1) {
-        for (uint32_t i = 0; i < nonzero_count; ++i) {
-            if (!br.bit()) continue;
-            const uint8_t p = nonzero[i];
-            block[p] += block[p] < 0 ? -mask : mask;
-            if (r <= 0) return {};
-            --r;
+        // One bit per coefficient already set: taken up to 32 at a time and visited by their 1 bits,
+        // which keeps the unpredictable bits out of the branches.
+        for (uint32_t i = 0; i < nonzero_count;) {
+            const uint32_t n = std::min<uint32_t>(nonzero_count - i, 32);
+            for (uint32_t bits = br.peek(n); bits != 0; bits &= bits - 1) {
+                const auto j = static_cast<uint32_t>(std::countr_zero(bits));
+                const uint8_t p = nonzero[i + j];
+                block[p] += block[p] < 0 ? -mask : mask;
+                if (r <= 0) {
+                    br.consume(j + 1);
+                    return Ok{};
+                }
+                --r;
+            }
+            br.consume(n);
+            i += n;
         }
         auto single = [&](uint8_t k, bool& done) -> BinkStatus {
-            if (nonzero_count >= 64 || k > 63) return BinkError::invalid_bitstream("too many residue coefficients");
+            if (nonzero_count >= 64 || k > 63)
+                return Unexpected{BinkError::invalid_bitstream("too many residue coefficients")};
             const uint8_t p = kBinkScan[k];
             nonzero[nonzero_count++] = p;
             block[p] = br.bit() ? -mask : mask;
@@ -187,11 +204,11 @@ BinkStatus read_residue(BitReader& br, int32_t* block, int32_t mask_count)
             } else {
                 --r;
             }
-            return {};
+            return Ok{};
         };
         if (auto s = walk_list(br, list, single, stop); !s || stop) return s;
     }
-    return {};
+    return Ok{};
 }
 
 void dequantise(int32_t* block, const uint8_t* coded, uint32_t count, const uint32_t* factors)

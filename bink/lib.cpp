@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 namespace {
@@ -90,11 +90,11 @@ bool BinkError::operator==(const BinkError& o) const
 BinkResult<BinkHeader> parse_bink_header(std::span<const uint8_t> bytes)
 {
     const uint64_t len = bytes.size();
-    if (len <= 3 || bytes[0] != 'B' || bytes[1] != 'I' || bytes[2] != 'K') return BinkError::not_bink();
-    if (bytes[3] < 'd' || bytes[3] > 'i') return BinkError::unsupported_revision(bytes[3]);
+    if (len <= 3 || bytes[0] != 'B' || bytes[1] != 'I' || bytes[2] != 'K') return Unexpected{BinkError::not_bink()};
+    if (bytes[3] < 'd' || bytes[3] > 'i') return Unexpected{BinkError::unsupported_revision(bytes[3])};
     if (len < kBinkHeaderSize) {
         for (uint64_t o : {8, 12, 20, 24, 28, 32, 36, 40}) {
-            if (o + 4 > len) return BinkError::truncated("header", o);
+            if (o + 4 > len) return Unexpected{BinkError::truncated("header", o)};
         }
     }
     ByteReader r(bytes);
@@ -112,9 +112,9 @@ BinkResult<BinkHeader> parse_bink_header(std::span<const uint8_t> bytes)
     const uint32_t tracks = u32(40);
 
     if (h.width - 1u >= kBinkMaxWidth || h.height - 1u >= kBinkMaxHeight) {
-        return BinkError::invalid_bitstream("implausible frame size");
+        return Unexpected{BinkError::invalid_bitstream("implausible frame size")};
     }
-    if (tracks > kBinkMaxAudioTracks) return BinkError::invalid_bitstream("implausible audio track count");
+    if (tracks > kBinkMaxAudioTracks) return Unexpected{BinkError::invalid_bitstream("implausible audio track count")};
 
     const uint64_t t = tracks;
     h.audio_tracks.reserve(tracks);
@@ -122,10 +122,10 @@ BinkResult<BinkHeader> parse_bink_header(std::span<const uint8_t> bytes)
         const uint64_t size_at = 44 + 4 * i;
         const uint64_t rate_at = 44 + 4 * t + 4 * i;
         const uint64_t id_at = 44 + 8 * t + 4 * i;
-        if (size_at + 4 > len) return BinkError::truncated("audio header", size_at);
-        if (rate_at + 2 > len) return BinkError::truncated("audio header", rate_at);
-        if (rate_at + 4 > len) return BinkError::truncated("audio header", rate_at + 2);
-        if (id_at + 4 > len) return BinkError::truncated("audio header", id_at);
+        if (size_at + 4 > len) return Unexpected{BinkError::truncated("audio header", size_at)};
+        if (rate_at + 2 > len) return Unexpected{BinkError::truncated("audio header", rate_at)};
+        if (rate_at + 4 > len) return Unexpected{BinkError::truncated("audio header", rate_at + 2)};
+        if (id_at + 4 > len) return Unexpected{BinkError::truncated("audio header", id_at)};
         BinkAudioTrack a;
         a.largest_decoded_size = u32(size_at);
         a.sample_rate = *r.read_at<uint16_t>(rate_at);
@@ -137,9 +137,9 @@ BinkResult<BinkHeader> parse_bink_header(std::span<const uint8_t> bytes)
     // The entry count is checked against the file before the list is allocated.
     const uint64_t index_at = 44 + 12 * t;
     const uint64_t room = len >= index_at ? (len - index_at) / 4 : 0;
-    if (room < frame_count) return BinkError::truncated("frame index", index_at);
+    if (room < frame_count) return Unexpected{BinkError::truncated("frame index", index_at)};
     if (index_at + 4 * uint64_t{frame_count} + 4 > len) {
-        return BinkError::truncated("frame index", index_at + 4 * uint64_t{frame_count});
+        return Unexpected{BinkError::truncated("frame index", index_at + 4 * uint64_t{frame_count})};
     }
 
     h.frames.resize(frame_count);
@@ -148,7 +148,7 @@ BinkResult<BinkHeader> parse_bink_header(std::span<const uint8_t> bytes)
         const uint32_t next = u32(index_at + 4 * (j + 1));
         const uint64_t start = entry & ~1u;
         const uint64_t end = next & ~1u;
-        if (end < start || end > len) return BinkError::invalid_frame_index(j);
+        if (end < start || end > len) return Unexpected{BinkError::invalid_frame_index(j)};
         h.frames[j] = {start, end - start, (entry & 1u) != 0};
         entry = next;
     }
@@ -160,24 +160,24 @@ BinkStatus split_frame_packets(const BinkHeader& header, std::span<const uint8_t
 {
     out.audio.clear();
     out.video = {};
-    if (frame >= header.frames.size()) return BinkError::no_frame(frame);
+    if (frame >= header.frames.size()) return Unexpected{BinkError::no_frame(frame)};
     const BinkFrameEntry& e = header.frames[frame];
-    if (!range_fits(e.offset, e.size, bytes.size())) return BinkError::invalid_frame_index(frame);
+    if (!range_fits(e.offset, e.size, bytes.size())) return Unexpected{BinkError::invalid_frame_index(frame)};
     out.keyframe = e.keyframe;
 
     ByteReader r(bytes);
     uint64_t pos = e.offset;
     uint64_t remaining = e.size;
     for (size_t i = 0; i < header.audio_tracks.size(); ++i) {
-        if (remaining < 4) return BinkError::truncated("audio packet", pos);
+        if (remaining < 4) return Unexpected{BinkError::truncated("audio packet", pos)};
         const uint64_t count = *r.read_at<uint32_t>(pos);
-        if (remaining - 4 < count) return BinkError::truncated("audio packet", pos);
+        if (remaining - 4 < count) return Unexpected{BinkError::truncated("audio packet", pos)};
         out.audio.push_back(bytes.subspan(static_cast<size_t>(pos + 4), static_cast<size_t>(count)));
         pos += count + 4;
         remaining -= count + 4;
     }
     out.video = bytes.subspan(static_cast<size_t>(pos), static_cast<size_t>(remaining));
-    return {};
+    return Ok{};
 }
 
 BinkResult<BinkFramePackets> split_frame_packets(const BinkHeader& header, std::span<const uint8_t> bytes,
@@ -185,7 +185,7 @@ BinkResult<BinkFramePackets> split_frame_packets(const BinkHeader& header, std::
 {
     BinkFramePackets p;
     p.audio.reserve(header.audio_tracks.size());
-    if (auto s = split_frame_packets(header, bytes, frame, p); !s) return s.error();
+    if (auto s = split_frame_packets(header, bytes, frame, p); !s) return Unexpected{s.error()};
     return p;
 }
 

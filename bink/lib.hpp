@@ -21,8 +21,9 @@
 #include <span>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "base/expected.hpp"
 
 namespace vask {
 
@@ -60,43 +61,11 @@ struct BinkError {
 // Appends the message text of `e` to `sink`.
 void format_bink_error(const BinkError& e, std::string& sink);
 
-// A result or the error that stopped it.
+// A result or the error that stopped it; failures are built with Unexpected{...}.
 template <class T>
-class [[nodiscard]] BinkResult {
-public:
-    BinkResult(T v) : v_(std::in_place_index<0>, std::move(v)) {}
-    BinkResult(BinkError e) : v_(std::in_place_index<1>, e) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    const BinkError& error() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, BinkError> v_;
-};
-
-template <>
-class [[nodiscard]] BinkResult<void> {
-public:
-    BinkResult() = default;
-    BinkResult(BinkError e) : e_(e) {}
-
-    bool ok() const { return !e_; }
-    explicit operator bool() const { return ok(); }
-    const BinkError& error() const { return *e_; }
-
-private:
-    std::optional<BinkError> e_;
-};
-
-using BinkStatus = BinkResult<void>;
+using BinkResult = Expected<T, BinkError>;
+// Success without a value is Ok{}.
+using BinkStatus = Expected<Ok, BinkError>;
 
 inline constexpr uint32_t kBinkMaxWidth = 7680;
 inline constexpr uint32_t kBinkMaxHeight = 4800;

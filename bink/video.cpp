@@ -106,15 +106,15 @@ struct PlaneDecode {
 
     BinkStatus take(BundleId id, int16_t& v)
     {
-        if (!st.bundles[id].take(v)) return exhausted();
-        return {};
+        if (!st.bundles[id].take(v)) return Unexpected{exhausted()};
+        return Ok{};
     }
     BinkStatus colour(uint8_t& c)
     {
         int16_t v;
-        if (!st.bundles[kColours].take(v)) return exhausted();
+        if (!st.bundles[kColours].take(v)) return Unexpected{exhausted()};
         c = static_cast<uint8_t>(v);
-        return {};
+        return Ok{};
     }
 
     BinkStatus motion_copy(size_t offset)
@@ -125,10 +125,10 @@ struct PlaneDecode {
         if (auto s = take(kMotionY, y); !s) return s;
         const int64_t source = static_cast<int64_t>(offset) + x + int64_t{y} * static_cast<int64_t>(stride);
         if (source < 0 || static_cast<uint64_t>(source) + 7 * stride + 8 > size) {
-            return BinkError::invalid_bitstream("motion vector points outside the frame");
+            return Unexpected{BinkError::invalid_bitstream("motion vector points outside the frame")};
         }
         copy_block_8x8(pixels, previous, static_cast<size_t>(source), offset, stride);
-        return {};
+        return Ok{};
     }
 
     BinkStatus run_block(uint8_t* out)
@@ -140,11 +140,17 @@ struct PlaneDecode {
             int16_t r;
             if (auto s = take(kRuns, r); !s) return s;
             const uint32_t len = static_cast<uint32_t>(r) + 1;
-            if (r < 0 || i + len > 64) return BinkError::invalid_bitstream("run block overflows");
+            if (r < 0 || i + len > 64) return Unexpected{BinkError::invalid_bitstream("run block overflows")};
             if (br.bit()) {
                 uint8_t c = 0;
                 if (auto s = colour(c); !s) return s;
-                for (uint32_t k = 0; k < len; ++k) out[pattern[i + k]] = c;
+                if (len <= 8 && i + 8 <= 64) {
+                    // A fixed eight, whatever the length: the positions past this run belong to the
+                    // runs that follow, which write them again.
+                    for (uint32_t k = 0; k < 8; ++k) out[pattern[i + k]] = c;
+                } else {
+                    for (uint32_t k = 0; k < len; ++k) out[pattern[i + k]] = c;
+                }
             } else {
                 for (uint32_t k = 0; k < len; ++k) {
                     if (auto s = colour(out[pattern[i + k]]); !s) return s;
@@ -153,7 +159,7 @@ struct PlaneDecode {
             i += len;
         }
         if (i == 63) return colour(out[pattern[63]]);
-        return {};
+        return Ok{};
     }
 
     // Coefficients, quantiser and transform shared by intra and inter blocks.
@@ -165,11 +171,11 @@ struct PlaneDecode {
         if (auto s = take(dc, first); !s) return s;
         coeffs[0] = first;
         auto count = read_dct_coefficients(br, coeffs, coded);
-        if (!count) return count.error();
+        if (!count) return Unexpected{count.error()};
         const uint32_t q = br.read(4);
         dequantise(coeffs, coded, *count, quant[q].data());
         inverse_transform_8x8(coeffs, out);
-        return {};
+        return Ok{};
     }
 
     BinkStatus intra_block(uint8_t* out)
@@ -177,7 +183,7 @@ struct PlaneDecode {
         int32_t values[64];
         if (auto s = transform_block(kIntraDc, st.intra_quant, values); !s) return s;
         for (int i = 0; i < 64; ++i) out[i] = static_cast<uint8_t>(values[i]);
-        return {};
+        return Ok{};
     }
 
     BinkStatus pattern_block(uint8_t* out)
@@ -191,14 +197,17 @@ struct PlaneDecode {
             if (auto s = take(kPatterns, v); !s) return s;
             for (int i = 0; i < 8; ++i) out[row * 8 + i] = ((v >> i) & 1) ? b : a;
         }
-        return {};
+        return Ok{};
     }
 
     BinkStatus raw_block(uint8_t* out)
     {
-        if (st.bundles[kColours].left() < 64) return exhausted();
-        for (int i = 0; i < 64; ++i) (void)colour(out[i]);
-        return {};
+        Bundle& colours = st.bundles[kColours];
+        if (colours.left() < 64) return Unexpected{exhausted()};
+        const int16_t* v = colours.values.data() + colours.read;
+        for (int i = 0; i < 64; ++i) out[i] = static_cast<uint8_t>(v[i]);
+        colours.read += 64;
+        return Ok{};
     }
 
     // A 16x16 area from an 8x8 source, clipped to the plane so that a block in
@@ -208,7 +217,7 @@ struct PlaneDecode {
         int16_t sub;
         if (auto s = take(kSubblockKinds, sub); !s) return s;
         uint8_t src[64];
-        BinkStatus status;
+        BinkStatus status = Ok{};
         switch (sub) {
             case kFill: {
                 uint8_t c = 0;
@@ -229,7 +238,7 @@ struct PlaneDecode {
                 status = raw_block(src);
                 break;
             default:
-                return BinkError::invalid_bitstream("bad scaled sub-block type");
+                return Unexpected{BinkError::invalid_bitstream("bad scaled sub-block type")};
         }
         if (!status) return status;
         const size_t x0 = offset % stride;
@@ -240,7 +249,7 @@ struct PlaneDecode {
             uint8_t* p = pixels + offset + r * stride;
             for (size_t k = 0; k < cols; ++k) p[k] = src[(r / 2) * 8 + k / 2];
         }
-        return {};
+        return Ok{};
     }
 
     BinkStatus block(int16_t kind, size_t offset)
@@ -249,7 +258,7 @@ struct PlaneDecode {
         int32_t values[64];
         switch (kind) {
             case kSkip:
-                return {};
+                return Ok{};
             case kScaled:
                 return scaled_block(offset);
             case kMotion:
@@ -257,40 +266,40 @@ struct PlaneDecode {
             case kRun:
                 if (auto s = run_block(bytes); !s) return s;
                 put_block_8x8(pixels, offset, stride, bytes);
-                return {};
+                return Ok{};
             case kResidue: {
                 if (auto s = motion_copy(offset); !s) return s;
                 const int32_t mask_count = static_cast<int32_t>(br.read(7));
                 std::fill(values, values + 64, 0);
                 if (auto s = read_residue(br, values, mask_count); !s) return s;
                 add_block_8x8(pixels, offset, stride, values);
-                return {};
+                return Ok{};
             }
             case kIntra:
                 if (auto s = transform_block(kIntraDc, st.intra_quant, values); !s) return s;
                 store_block_8x8(pixels, offset, stride, values);
-                return {};
+                return Ok{};
             case kFill: {
                 uint8_t c = 0;
                 if (auto s = colour(c); !s) return s;
                 for (size_t r = 0; r < 8; ++r) std::fill_n(pixels + offset + r * stride, 8, c);
-                return {};
+                return Ok{};
             }
             case kInter:
                 if (auto s = motion_copy(offset); !s) return s;
                 if (auto s = transform_block(kInterDc, st.inter_quant, values); !s) return s;
                 add_block_8x8(pixels, offset, stride, values);
-                return {};
+                return Ok{};
             case kPattern:
                 if (auto s = pattern_block(bytes); !s) return s;
                 put_block_8x8(pixels, offset, stride, bytes);
-                return {};
+                return Ok{};
             case kRaw:
                 if (auto s = raw_block(bytes); !s) return s;
                 put_block_8x8(pixels, offset, stride, bytes);
-                return {};
+                return Ok{};
             default:
-                return BinkError::invalid_bitstream("unknown block type");
+                return Unexpected{BinkError::invalid_bitstream("unknown block type")};
         }
     }
 };
@@ -313,7 +322,7 @@ BinkStatus decode_plane(BinkVideoDecoder& dec, BitReader& br, uint32_t index, bo
         const size_t row_offset = size_t{by} * 8 * plane.stride;
         for (uint32_t bx = 0; bx < bw;) {
             int16_t kind;
-            if (!st.bundles[kBlockKinds].take(kind)) return exhausted();
+            if (!st.bundles[kBlockKinds].take(kind)) return Unexpected{exhausted()};
             if (kind == kScaled && (by & 1)) {
                 bx += 2;
                 continue;
@@ -321,10 +330,11 @@ BinkStatus decode_plane(BinkVideoDecoder& dec, BitReader& br, uint32_t index, bo
             if (auto s = pd.block(kind, row_offset + size_t{bx} * 8); !s) return s;
             bx += kind == kScaled ? 2 : 1;
         }
-        if (br.pos() > total) return BinkError::invalid_bitstream("plane data runs past the end of the frame");
+        if (br.pos() > total)
+            return Unexpected{BinkError::invalid_bitstream("plane data runs past the end of the frame")};
     }
     br.align32();
-    return {};
+    return Ok{};
 }
 
 }  // namespace
@@ -358,18 +368,18 @@ BinkStatus decode_video_frame(BinkVideoDecoder& dec, std::span<const uint8_t> pa
 {
     BitReader br(packet);
     const uint64_t total = br.size_bits();
-    if (total == 0) return {};
+    if (total == 0) return Ok{};
     if (dec.alpha) {
         if (dec.revision >= 'i') br.set_pos(32);
         if (auto s = decode_plane(dec, br, kBinkAlpha, false); !s) return s;
     }
     if (dec.revision > 'h') br.skip(32);
     if (auto s = decode_plane(dec, br, kBinkLuma, false); !s) return s;
-    if (br.pos() >= total || dec.greyscale) return {};
+    if (br.pos() >= total || dec.greyscale) return Ok{};
     // From 'h' on the chroma planes come V first.
     const bool v_first = dec.revision >= 'h';
     if (auto s = decode_plane(dec, br, v_first ? kBinkPlaneV : kBinkPlaneU, true); !s) return s;
-    if (br.pos() >= total) return {};
+    if (br.pos() >= total) return Ok{};
     return decode_plane(dec, br, v_first ? kBinkPlaneU : kBinkPlaneV, true);
 }
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "base/image.hpp"
 #include "bink/lib.hpp"
-#include "platform/base/image.hpp"
 
 namespace vask {
 
@@ -55,7 +55,9 @@ BinkVideoDecoder bink_video_decoder_new(const BinkHeader& header);
 
 // Decodes the next frame's video packet (frames in file order from frame 0)
 // into the planes. An empty packet keeps the picture. On error the planes
-// keep what was decoded so far and the decoder stays usable.
+// keep what was decoded so far and the decoder stays usable. Nothing is
+// converted here: a player that catches up several frames converts only the
+// one it shows, with the calls below.
 BinkStatus decode_video_frame(BinkVideoDecoder& dec, std::span<const uint8_t> packet);
 
 // width * height RGBA8 pixels, top row first.

@@ -18,7 +18,7 @@ const SymbolLookup& symbol_lookup();
 inline uint8_t read_symbol_index(BitReader& br, uint8_t table)
 {
     const uint16_t e = symbol_lookup()[table][br.peek(7)];
-    br.skip(e & 0xFF);
+    br.consume(e & 0xFF);
     return static_cast<uint8_t>(e >> 8);
 }
 
@@ -41,11 +41,18 @@ private:
     }
 };
 
+// A symbol from 7 bits made ready (BitReader::need).
+inline uint8_t read_mapped_ready(BitReader& br, const SymbolMap& map)
+{
+    const uint16_t e = map.decode[br.show(7)];
+    br.consume(e & 0xFF);
+    return static_cast<uint8_t>(e >> 8);
+}
+
 inline uint8_t read_mapped(BitReader& br, const SymbolMap& map)
 {
-    const uint16_t e = map.decode[br.peek(7)];
-    br.skip(e & 0xFF);
-    return static_cast<uint8_t>(e >> 8);
+    br.need(7);
+    return read_mapped_ready(br, map);
 }
 
 SymbolMap read_symbol_map(BitReader& br);
@@ -57,14 +64,21 @@ struct ColourContext {
 
 // A pixel value: high nibble through the map chosen by the last high nibble,
 // low nibble through the colour bundle's map; sign and magnitude before 'i'.
-inline int16_t read_colour_value(BitReader& br, const SymbolMap& colour_map, ColourContext& ctx, uint8_t revision)
+// Its at most 14 bits must have been made ready (BitReader::need).
+inline int16_t read_colour_value_ready(BitReader& br, const SymbolMap& colour_map, ColourContext& ctx, uint8_t revision)
 {
-    const uint8_t h = read_mapped(br, ctx.high[ctx.last_high]);
+    const uint8_t h = read_mapped_ready(br, ctx.high[ctx.last_high]);
     ctx.last_high = h;
-    const uint8_t l = read_mapped(br, colour_map);
+    const uint8_t l = read_mapped_ready(br, colour_map);
     int v = h * 16 + l;
     if (revision < 'i') v = v >= 128 ? 128 - (v - 128) : v + 128;
     return static_cast<int16_t>(v);
+}
+
+inline int16_t read_colour_value(BitReader& br, const SymbolMap& colour_map, ColourContext& ctx, uint8_t revision)
+{
+    br.need(14);
+    return read_colour_value_ready(br, colour_map, ctx, revision);
 }
 
 enum BundleId : uint32_t {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 #include "granny/oodle0.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
 
 namespace vask {
 
@@ -34,50 +34,51 @@ GrannyError no_section(uint32_t section)
 GrannyResult<GrannyFile> parse_granny_file(std::span<const uint8_t> bytes)
 {
     if (bytes.size() < kGrannyMagic.size() || !std::equal(kGrannyMagic.begin(), kGrannyMagic.end(), bytes.begin())) {
-        return GrannyError::bad_magic();
+        return Unexpected{GrannyError::bad_magic()};
     }
     const ByteReader in(bytes);
     auto field = [&](uint64_t at, const char* what) -> GrannyResult<uint32_t> {
         if (auto v = in.read_at<uint32_t>(at)) return *v;
-        return GrannyError::truncated(what, at);
+        return Unexpected{GrannyError::truncated(what, at)};
     };
 
     auto header_size = field(16, "header size");
-    if (!header_size) return header_size.error();
+    if (!header_size) return Unexpected{header_size.error()};
     auto header_format = field(20, "header format");
-    if (!header_format) return header_format.error();
-    if (*header_format != 0) return GrannyError::unsupported(fmt::format("header format {}", *header_format));
+    if (!header_format) return Unexpected{header_format.error()};
+    if (*header_format != 0)
+        return Unexpected{GrannyError::unsupported(fmt::format("header format {}", *header_format))};
     auto revision = field(32, "revision");
-    if (!revision) return revision.error();
+    if (!revision) return Unexpected{revision.error()};
     if (*revision != kGrannyRevision) {
-        return GrannyError::unsupported(fmt::format("file format revision {}", *revision));
+        return Unexpected{GrannyError::unsupported(fmt::format("file format revision {}", *revision))};
     }
 
     GrannyFile file;
     file.revision = *revision;
     auto crc = field(40, "CRC");
-    if (!crc) return crc.error();
+    if (!crc) return Unexpected{crc.error()};
     file.crc = *crc;
     auto table_offset = field(44, "section table offset");
-    if (!table_offset) return table_offset.error();
+    if (!table_offset) return Unexpected{table_offset.error()};
     auto section_count = field(48, "section count");
-    if (!section_count) return section_count.error();
+    if (!section_count) return Unexpected{section_count.error()};
     uint32_t refs[4] = {};
     for (int i = 0; i < 4; ++i) {
         auto v = field(52 + 4 * i, "reference");
-        if (!v) return v.error();
+        if (!v) return Unexpected{v.error()};
         refs[i] = *v;
     }
     file.root_type = {refs[0], refs[1]};
     file.root_object = {refs[2], refs[3]};
     auto type_tag = field(68, "type tag");
-    if (!type_tag) return type_tag.error();
+    if (!type_tag) return Unexpected{type_tag.error()};
     file.type_tag = *type_tag;
 
     const uint64_t table_start = uint64_t{32} + *table_offset;
     if (table_start + uint64_t{kGrannySectionEntrySize} * *section_count > *header_size) {
-        return GrannyError::corrupt(
-            fmt::format("{} sections overrun the {}-byte header", *section_count, *header_size));
+        return Unexpected{
+            GrannyError::corrupt(fmt::format("{} sections overrun the {}-byte header", *section_count, *header_size))};
     }
 
     // Small inputs may claim large outputs: the compressed sections of one file share one budget,
@@ -91,7 +92,8 @@ GrannyResult<GrannyFile> parse_granny_file(std::span<const uint8_t> bytes)
         if (*compression == 1) expanded_total += *expanded;
     }
     if (expanded_total > kMaxExpandedFile) {
-        return GrannyError::corrupt(fmt::format("sections expand to more than {:#x} bytes", kMaxExpandedFile));
+        return Unexpected{
+            GrannyError::corrupt(fmt::format("sections expand to more than {:#x} bytes", kMaxExpandedFile))};
     }
 
     file.sections.reserve(std::min<uint32_t>(*section_count, 1024));
@@ -100,7 +102,7 @@ GrannyResult<GrannyFile> parse_granny_file(std::span<const uint8_t> bytes)
         uint32_t w[11];
         for (int k = 0; k < 11; ++k) {
             auto v = field(entry + 4 * k, "section header");
-            if (!v) return v.error();
+            if (!v) return Unexpected{v.error()};
             w[k] = *v;
         }
         GrannySection s;
@@ -117,24 +119,24 @@ GrannyResult<GrannyFile> parse_granny_file(std::span<const uint8_t> bytes)
         s.mixed_marshalling_count = w[10];
 
         if (uint64_t{s.data_offset} + s.data_size > bytes.size()) {
-            return GrannyError::truncated("section data", s.data_offset);
+            return Unexpected{GrannyError::truncated("section data", s.data_offset)};
         }
         const auto stored = bytes.subspan(s.data_offset, s.data_size);
         if (s.compression == 0) {
             if (s.data_size != s.expanded_size) {
-                return GrannyError::corrupt(fmt::format("uncompressed section {} changes size", i));
+                return Unexpected{GrannyError::corrupt(fmt::format("uncompressed section {} changes size", i))};
             }
             s.data.assign(stored.begin(), stored.end());
         } else if (s.compression == 1) {
             auto data = oodle0_decompress(stored, s.expanded_size, s.stop0, s.stop1);
-            if (!data) return data.error();
+            if (!data) return Unexpected{data.error()};
             s.data = std::move(data).value();
         } else {
-            return GrannyError::unsupported(fmt::format("section {} compression {}", i, s.compression));
+            return Unexpected{GrannyError::unsupported(fmt::format("section {} compression {}", i, s.compression))};
         }
 
         if (uint64_t{s.relocation_offset} + uint64_t{kGrannyRelocationSize} * s.relocation_count > bytes.size()) {
-            return GrannyError::truncated("relocations", s.relocation_offset);
+            return Unexpected{GrannyError::truncated("relocations", s.relocation_offset)};
         }
         s.relocations.reserve(s.relocation_count);
         file.relocations.reserve(file.relocations.size() + s.relocation_count);
@@ -142,7 +144,8 @@ GrannyResult<GrannyFile> parse_granny_file(std::span<const uint8_t> bytes)
             const uint8_t* p = bytes.data() + s.relocation_offset + uint64_t{kGrannyRelocationSize} * r;
             Relocation rel{load_le<uint32_t>(p), {load_le<uint32_t>(p + 4), load_le<uint32_t>(p + 8)}};
             if (rel.target.section >= *section_count || uint64_t{rel.offset} + 4 > s.expanded_size) {
-                return GrannyError::corrupt(fmt::format("section {} relocation {} out of range", i, debug_string(rel)));
+                return Unexpected{
+                    GrannyError::corrupt(fmt::format("section {} relocation {} out of range", i, debug_string(rel)))};
             }
             file.relocations.insert_or_assign(Reference{i, rel.offset}, rel.target);
             s.relocations.push_back(rel);
@@ -161,21 +164,28 @@ std::optional<Reference> relocation_at(const GrannyFile& file, uint32_t section,
 
 GrannyResult<uint32_t> read_section_u32(const GrannyFile& file, uint32_t section, uint32_t offset)
 {
-    if (section >= file.sections.size()) return no_section(section);
+    if (section >= file.sections.size()) return Unexpected{no_section(section)};
     const auto& data = file.sections[section].data;
-    if (uint64_t{offset} + 4 > data.size()) return GrannyError::truncated("section word", offset);
+    if (uint64_t{offset} + 4 > data.size()) return Unexpected{GrannyError::truncated("section word", offset)};
     return load_le<uint32_t>(data.data() + offset);
+}
+
+GrannyResult<std::string_view> read_section_latin1(const GrannyFile& file, uint32_t section, uint32_t offset)
+{
+    if (section >= file.sections.size()) return Unexpected{no_section(section)};
+    const auto& data = file.sections[section].data;
+    if (offset >= data.size()) return Unexpected{GrannyError::truncated("string", offset)};
+    const auto* begin = data.data() + offset;
+    const auto* end = static_cast<const uint8_t*>(std::memchr(begin, 0, data.size() - offset));
+    if (end == nullptr) return Unexpected{GrannyError::truncated("string", offset)};
+    return std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
 }
 
 GrannyResult<std::string> read_section_string(const GrannyFile& file, uint32_t section, uint32_t offset)
 {
-    if (section >= file.sections.size()) return no_section(section);
-    const auto& data = file.sections[section].data;
-    if (offset >= data.size()) return GrannyError::truncated("string", offset);
-    const auto* begin = data.data() + offset;
-    const auto* end = static_cast<const uint8_t*>(std::memchr(begin, 0, data.size() - offset));
-    if (end == nullptr) return GrannyError::truncated("string", offset);
-    return latin1_to_utf8(std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)));
+    auto bytes = read_section_latin1(file, section, offset);
+    if (!bytes) return Unexpected{bytes.error()};
+    return latin1_to_utf8(*bytes);
 }
 
 }  // namespace vask

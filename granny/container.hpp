@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -97,5 +98,7 @@ inline std::optional<Reference> relocation_at(const GrannyFile& file, Reference 
 GrannyResult<uint32_t> read_section_u32(const GrannyFile& file, uint32_t section, uint32_t offset);
 // Zero-terminated Latin-1 text, returned as UTF-8.
 GrannyResult<std::string> read_section_string(const GrannyFile& file, uint32_t section, uint32_t offset);
+// The same text's Latin-1 bytes, a view into the section.
+GrannyResult<std::string_view> read_section_latin1(const GrannyFile& file, uint32_t section, uint32_t offset);
 
 }  // namespace vask

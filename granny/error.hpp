@@ -1,11 +1,12 @@
 // The error value of the Granny 2 readers (container, value tree, Oodle0) and
-// the small result type they return.
+// their result type.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "base/expected.hpp"
 
 namespace vask {
 
@@ -31,26 +32,8 @@ struct GrannyError {
     bool operator==(const GrannyError&) const = default;
 };
 
-// A value or a GrannyError. `ok()` before `value()`; `error()` only when not ok.
+// A value or a GrannyError; failures are built with Unexpected{...}.
 template <class T>
-class GrannyResult {
-public:
-    GrannyResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    GrannyResult(GrannyError error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    const GrannyError& error() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, GrannyError> v_;
-};
+using GrannyResult = Expected<T, GrannyError>;
 
 }  // namespace vask

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 
@@ -13,8 +13,8 @@ namespace {
 
 std::string text_of(const GrannyValue& v)
 {
-    const std::string* s = v.as_string();
-    return s ? *s : std::string{};
+    const auto* s = v.as_string();
+    return s ? std::string(*s) : std::string{};
 }
 
 int64_t integer_of(const GrannyValue& v)
@@ -39,9 +39,7 @@ template <size_t N>
 std::array<float, N> vector_of(const GrannyValue& v)
 {
     std::array<float, N> out{};
-    std::vector<float> nums;
-    append_numbers(v, nums);
-    for (size_t i = 0; i < N && i < nums.size(); ++i) out[i] = nums[i];
+    copy_numbers(v, out);
     return out;
 }
 
@@ -83,8 +81,8 @@ constexpr uint32_t kMaxMapDepth = 8;
 void collect_texture_refs(const GrannyValue& v, const std::string& usage, uint32_t depth, std::vector<TextureRef>& out)
 {
     if (depth > kMaxMapDepth) return;
-    if (const std::string* file = member(member(v, "Texture"), "FromFileName").as_string()) {
-        out.push_back({usage, *file});
+    if (const auto* file = member(member(v, "Texture"), "FromFileName").as_string()) {
+        out.push_back({usage, std::string(*file)});
     }
     for (const auto& map : array_of(member(v, "Maps"))) {
         collect_texture_refs(member(map, "Map"), text_of(member(map, "Usage")), depth + 1, out);
@@ -102,7 +100,8 @@ GrannyResult<SkeletonDef> extract_skeleton(const GrannyValue& v)
         if (const int64_t* p = member(b, "ParentIndex").as_int()) {
             if (*p >= 0) {
                 if (static_cast<uint64_t>(*p) >= i) {
-                    return GrannyError::corrupt(fmt::format("bone {} has parent {} that does not precede it", i, *p));
+                    return Unexpected{
+                        GrannyError::corrupt(fmt::format("bone {} has parent {} that does not precede it", i, *p))};
                 }
                 bone.parent = static_cast<uint32_t>(*p);
             }
@@ -126,7 +125,7 @@ MeshDef extract_mesh(const GrannyValue& v, const GrannyValue::Array& materials)
         // Presence is decided by the first vertex alone, whatever the member holds.
         auto has = [&](std::string_view name) {
             for (const auto& f : vertices[0].as_object()->fields)
-                if (*f.name == name) return true;
+                if (f.name == name) return true;
             return false;
         };
         has_normals = has("Normal");
@@ -194,7 +193,7 @@ GrannyResult<ModelFile> extract_model(const GrannyValue& root)
     const auto& skeletons = array_of(member(root, "Skeletons"));
     for (const auto& e : skeletons) {
         auto s = extract_skeleton(e);
-        if (!s) return s.error();
+        if (!s) return Unexpected{s.error()};
         out.skeletons.push_back(std::move(s).value());
     }
     const auto& meshes = array_of(member(root, "Meshes"));
@@ -235,9 +234,9 @@ GrannyResult<ModelFile> extract_model(const GrannyValue& root)
 GrannyResult<ModelFile> load_granny_model(const GrannyFile& file)
 {
     ValueReader reader(file, kModelReadLimits);
-    auto root = reader.read_root();
-    if (!root) return root.error();
-    return extract_model(*root);
+    auto tree = reader.read_root();
+    if (!tree) return Unexpected{tree.error()};
+    return extract_model(tree->root);
 }
 
 std::optional<uint32_t> find_bone_index(const SkeletonDef& skeleton, std::string_view name)

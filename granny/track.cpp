@@ -10,8 +10,8 @@ namespace {
 
 std::string text_of(const GrannyValue& v)
 {
-    const std::string* s = v.as_string();
-    return s ? *s : std::string{};
+    const auto* s = v.as_string();
+    return s ? std::string(*s) : std::string{};
 }
 
 }  // namespace

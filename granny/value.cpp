@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 
@@ -21,6 +24,17 @@ struct ReadFailure {
     throw ReadFailure{std::move(e)};
 }
 
+// Out of line, so that the readers of single words stay small enough to inline.
+[[noreturn, gnu::noinline, gnu::cold]] void fail_truncated(const char* what, uint64_t offset)
+{
+    fail(GrannyError::truncated(what, offset));
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void fail_no_section(uint32_t section)
+{
+    fail(GrannyError::corrupt(fmt::format("no section {}", section)));
+}
+
 template <class T>
 T unwrap(GrannyResult<T> r)
 {
@@ -33,28 +47,28 @@ constexpr uint32_t kMaxU32 = 0xFFFFFFFF;
 // A place past 4 GiB lies past every section's end.
 Reference place(uint32_t section, uint64_t offset)
 {
-    if (offset > kMaxU32) fail(GrannyError::truncated("section word", offset));
+    if (offset > kMaxU32) fail_truncated("section word", offset);
     return {section, static_cast<uint32_t>(offset)};
 }
 
-const std::vector<uint8_t>& section_data(const GrannyFile& file, uint32_t section)
+inline const std::vector<uint8_t>& section_data(const GrannyFile& file, uint32_t section)
 {
-    if (section >= file.sections.size()) fail(GrannyError::corrupt(fmt::format("no section {}", section)));
+    if (section >= file.sections.size()) fail_no_section(section);
     return file.sections[section].data;
 }
 
-uint32_t word(const GrannyFile& file, uint32_t section, uint64_t offset)
+inline uint32_t word(const GrannyFile& file, uint32_t section, uint64_t offset)
 {
     const auto& data = section_data(file, section);
-    if (offset > data.size() || data.size() - offset < 4) fail(GrannyError::truncated("section word", offset));
+    if (offset > data.size() || data.size() - offset < 4) fail_truncated("section word", offset);
     return load_le<uint32_t>(data.data() + offset);
 }
 
 // 1- and 2-byte members report a cut-off member rather than a cut-off word.
-uint16_t small(const GrannyFile& file, uint32_t section, uint64_t offset, unsigned size)
+inline uint16_t small(const GrannyFile& file, uint32_t section, uint64_t offset, unsigned size)
 {
     const auto& data = section_data(file, section);
-    if (offset > data.size() || data.size() - offset < size) fail(GrannyError::truncated("member", offset));
+    if (offset > data.size() || data.size() - offset < size) fail_truncated("member", offset);
     return size == 1 ? data[offset] : load_le<uint16_t>(data.data() + offset);
 }
 
@@ -67,7 +81,7 @@ std::optional<Reference> follow(const GrannyFile& file, uint32_t section, uint64
 GrannyValue make(auto v)
 {
     GrannyValue out;
-    out.v = std::move(v);
+    out.v = v;
     return out;
 }
 
@@ -80,6 +94,26 @@ GrannyError unsupported_kind(const MemberDef& m)
 }
 
 }  // namespace
+
+void* GrannyArena::allocate_in_new_block(size_t bytes, size_t align)
+{
+    // Blocks grow with the tree, so a large model takes few of them; one larger than that gets its own.
+    constexpr size_t kFirstBlock = size_t{64} << 10;
+    const size_t block =
+        std::max(bytes + align, std::min(kFirstBlock << std::min<size_t>(blocks_.size(), 8), kFirstBlock << 8));
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(block));
+    next_ = blocks_.back().get();
+    left_ = block;
+    return allocate(bytes, align);
+}
+
+std::string_view GrannyArena::copy_text(std::string_view text)
+{
+    if (text.empty()) return {};
+    const std::span<char> room = make<char>(text.size());
+    std::memcpy(room.data(), text.data(), text.size());
+    return {room.data(), room.size()};
+}
 
 float half_to_float(uint16_t h)
 {
@@ -110,17 +144,17 @@ size_t ValueReader::ObjectCache::index(uint64_t object, uint64_t type) const
     return static_cast<size_t>(h) & (slots_.size() - 1);
 }
 
-const GrannyValue::ObjectPtr* ValueReader::ObjectCache::find(Reference object, Reference type) const
+const GrannyObject* ValueReader::ObjectCache::find(Reference object, Reference type) const
 {
     const uint64_t o = key_of(object), t = key_of(type);
     for (size_t i = index(o, t);; i = (i + 1) & (slots_.size() - 1)) {
         const Slot& s = slots_[i];
         if (!s.value) return nullptr;
-        if (s.object == o && s.type == t) return &s.value;
+        if (s.object == o && s.type == t) return s.value;
     }
 }
 
-void ValueReader::ObjectCache::insert(Reference object, Reference type, GrannyValue::ObjectPtr value)
+void ValueReader::ObjectCache::insert(Reference object, Reference type, const GrannyObject* value)
 {
     if (2 * (used_ + 1) > slots_.size()) {
         std::vector<Slot> old(slots_.size() * 2);
@@ -129,13 +163,13 @@ void ValueReader::ObjectCache::insert(Reference object, Reference type, GrannyVa
         for (auto& s : old) {
             if (s.value)
                 insert({static_cast<uint32_t>(s.object >> 32), static_cast<uint32_t>(s.object)},
-                       {static_cast<uint32_t>(s.type >> 32), static_cast<uint32_t>(s.type)}, std::move(s.value));
+                       {static_cast<uint32_t>(s.type >> 32), static_cast<uint32_t>(s.type)}, s.value);
         }
     }
     const uint64_t o = key_of(object), t = key_of(type);
     size_t i = index(o, t);
     while (slots_[i].value) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = {o, t, std::move(value)};
+    slots_[i] = {o, t, value};
     ++used_;
 }
 
@@ -155,7 +189,7 @@ const ValueReader::TypeDef& ValueReader::type_definition(Reference type)
         }
         m.type = follow(file_, type.section, at + 8);
         m.array_count = static_cast<int32_t>(word(file_, type.section, at + 12));
-        def->names.push_back(std::make_shared<const std::string>(m.name));
+        def->names.push_back(arena_.copy_text(m.name));
         def->members.push_back(std::move(m));
     }
     // Type records count against the budget too: otherwise many types over one long run of
@@ -214,7 +248,7 @@ uint32_t ValueReader::read_count(uint32_t section, uint64_t offset)
 GrannyValue ValueReader::read_object(Reference object, Reference type, uint32_t depth)
 {
     const auto key = std::make_pair(object, type);
-    if (const auto* cached = objects_.find(object, type)) return make(*cached);
+    if (const GrannyObject* cached = objects_.find(object, type)) return make(cached);
     for (const auto& p : in_progress_) {
         if (p == key) return make(object);
     }
@@ -230,15 +264,13 @@ GrannyValue ValueReader::read_object(Reference object, Reference type, uint32_t 
 
     // The definition lives as long as the reader (unique_ptr nodes never move).
     const TypeDef& def = type_definition(type);
-    auto obj = std::make_shared<GrannyObject>();
-    obj->type = type;
-    obj->location = object;
-    obj->fields.reserve(def.members.size());
+    const std::span<GrannyField> fields = arena_.make<GrannyField>(def.members.size());
     uint64_t offset = object.offset;
     for (size_t i = 0; i < def.members.size(); ++i) {
         const MemberDef& m = def.members[i];
         const uint32_t size = member_size(m, depth);
-        GrannyField field{def.names[i], {}};
+        GrannyField& field = fields[i];
+        field.name = def.names[i];
         if (m.array_count < 2) {
             field.value = read_value(m, object.section, offset, depth);
         } else {
@@ -250,21 +282,22 @@ GrannyValue ValueReader::read_object(Reference object, Reference type, uint32_t 
             }
             charge_values(count);
             const uint32_t step = size / count;
-            GrannyValue::Array values;
-            values.reserve(count);
+            const std::span<GrannyValue> values = arena_.make<GrannyValue>(count);
             for (uint32_t k = 0; k < count; ++k) {
-                values.push_back(read_value(m, object.section, offset + uint64_t{k} * step, depth));
+                values[k] = read_value(m, object.section, offset + uint64_t{k} * step, depth);
             }
-            field.value = make(std::move(values));
+            field.value = make(GrannyValue::Array(values));
         }
-        obj->fields.push_back(std::move(field));
         offset += size;
     }
     charge_values(def.members.size());
 
-    GrannyValue::ObjectPtr shared = std::move(obj);
-    objects_.insert(object, type, shared);
-    return make(std::move(shared));
+    GrannyObject& made = arena_.make<GrannyObject>(1)[0];
+    made.fields = fields;
+    made.type = type;
+    made.location = object;
+    objects_.insert(object, type, &made);
+    return make(static_cast<const GrannyObject*>(&made));
 }
 
 GrannyValue ValueReader::read_value(const MemberDef& m, uint32_t section, uint64_t offset, uint32_t depth)
@@ -288,14 +321,13 @@ GrannyValue ValueReader::read_value(const MemberDef& m, uint32_t section, uint64
             const uint32_t count = read_count(section, offset);
             auto target = follow(file_, section, offset + 4);
             if (!target || !m.type) return make(GrannyValue::Array{});
-            GrannyValue::Array values;
-            values.reserve(count);
+            const std::span<GrannyValue> values = arena_.make<GrannyValue>(count);
             for (uint32_t i = 0; i < count; ++i) {
                 auto entry = follow(file_, target->section, uint64_t{target->offset} + uint64_t{4} * i);
-                values.push_back(entry ? read_object(*entry, *m.type, depth + 1) : GrannyValue{});
+                if (entry) values[i] = read_object(*entry, *m.type, depth + 1);
             }
             charge_values(count);
-            return make(std::move(values));
+            return make(GrannyValue::Array(values));
         }
         case 5: {
             auto type = follow(file_, section, offset);
@@ -311,22 +343,20 @@ GrannyValue ValueReader::read_value(const MemberDef& m, uint32_t section, uint64
             return read_array(*array, *type, count, depth);
         }
         case 8: {
-            if (auto target = follow(file_, section, offset)) {
-                return make(unwrap(read_section_string(file_, target->section, target->offset)));
-            }
+            if (auto target = follow(file_, section, offset)) return read_string(target->section, target->offset);
             const uint32_t index = word(file_, section, offset);
             if (index == 0) return {};
             return string_table_lookup(index);
         }
         case 9: {
-            GrannyTransform t;
+            GrannyTransform& t = arena_.make<GrannyTransform>(1)[0];
             t.flags = word(file_, section, offset);
             float f[16];
             for (int i = 0; i < 16; ++i) f[i] = std::bit_cast<float>(word(file_, section, offset + 4 + 4 * i));
             std::copy(f, f + 3, t.position.begin());
             std::copy(f + 3, f + 7, t.orientation.begin());
             std::copy(f + 7, f + 16, t.scale_shear.begin());
-            return make(t);
+            return make(static_cast<const GrannyTransform*>(&t));
         }
         case 10:
             return make(std::bit_cast<float>(word(file_, section, offset)));
@@ -363,17 +393,16 @@ GrannyValue ValueReader::read_array(Reference at, Reference type, uint32_t count
     const bool primitive = def.members.size() == 1 && def.members[0].array_count < 2 && def.members[0].kind >= 10 &&
                            def.members[0].kind <= 21;
     charge_values(count);
-    GrannyValue::Array values;
-    values.reserve(count);
+    const std::span<GrannyValue> values = arena_.make<GrannyValue>(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t offset = uint64_t{at.offset} + stride * i;
         if (primitive) {
-            values.push_back(read_value(def.members[0], at.section, offset, depth));
+            values[i] = read_value(def.members[0], at.section, offset, depth);
         } else {
-            values.push_back(read_object(place(at.section, offset), type, depth + 1));
+            values[i] = read_object(place(at.section, offset), type, depth + 1);
         }
     }
-    return make(std::move(values));
+    return make(GrannyValue::Array(values));
 }
 
 GrannyValue ValueReader::string_table_lookup(uint32_t index)
@@ -382,10 +411,20 @@ GrannyValue ValueReader::string_table_lookup(uint32_t index)
     const uint32_t o = word(file_, strings_->offsets.section, uint64_t{strings_->offsets.offset} + uint64_t{4} * index);
     if (o >= strings_->size) return {};
     const Reference at = place(strings_->bytes.section, uint64_t{strings_->bytes.offset} + o);
-    return make(unwrap(read_section_string(file_, at.section, at.offset)));
+    return read_string(at.section, at.offset);
 }
 
-GrannyResult<GrannyValue> ValueReader::read_root()
+GrannyValue ValueReader::read_string(uint32_t section, uint32_t offset)
+{
+    const std::string_view latin1 = unwrap(read_section_latin1(file_, section, offset));
+    // Plain ASCII is already UTF-8; only texts with high bytes need converting.
+    if (std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+        return make(arena_.copy_text(latin1));
+    }
+    return make(arena_.copy_text(latin1_to_utf8(latin1)));
+}
+
+GrannyResult<GrannyTree> ValueReader::read_root()
 {
     try {
         const TypeDef& root = type_definition(file_.root_type);
@@ -403,10 +442,11 @@ GrannyResult<GrannyValue> ValueReader::read_root()
                 }
             }
         }
-        return read_object(file_.root_object, file_.root_type, 0);
+        const GrannyValue value = read_object(file_.root_object, file_.root_type, 0);
+        return GrannyTree{std::move(arena_), value};
     } catch (ReadFailure& f) {
         in_progress_.clear();
-        return std::move(f.error);
+        return Unexpected{std::move(f.error)};
     }
 }
 
@@ -415,7 +455,7 @@ const GrannyValue& member(const GrannyValue& value, std::string_view name)
     static const GrannyValue null_value;
     if (const GrannyObject* obj = value.as_object()) {
         for (const auto& f : obj->fields) {
-            if (f.name->size() == name.size() && *f.name == name) return f.value;
+            if (f.name == name) return f.value;
         }
     }
     return null_value;
@@ -432,10 +472,46 @@ void append_numbers(const GrannyValue& value, std::vector<float>& out)
     }
 }
 
+size_t copy_numbers(const GrannyValue& value, std::span<float> out)
+{
+    if (out.empty()) return 0;
+    if (const int64_t* i = value.as_int()) {
+        out[0] = static_cast<float>(*i);
+        return 1;
+    }
+    if (const float* r = value.as_real()) {
+        out[0] = *r;
+        return 1;
+    }
+    size_t n = 0;
+    if (const auto* a = value.as_array()) {
+        for (const auto& e : *a) {
+            n += copy_numbers(e, out.subspan(n));
+            if (n == out.size()) break;
+        }
+    }
+    return n;
+}
+
+namespace {
+
+size_t count_numbers(const GrannyValue& value)
+{
+    if (value.as_int() || value.as_real()) return 1;
+    size_t n = 0;
+    if (const auto* a = value.as_array()) {
+        for (const auto& e : *a) n += count_numbers(e);
+    }
+    return n;
+}
+
+}  // namespace
+
 std::vector<float> numbers(const GrannyValue& value)
 {
-    std::vector<float> out;
-    append_numbers(value, out);
+    // Curves hold thousands of numbers: counted first, they are copied without regrowing.
+    std::vector<float> out(count_numbers(value));
+    copy_numbers(value, out);
     return out;
 }
 

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -32,38 +35,86 @@ struct GrannyTransform {
 };
 
 struct GrannyObject;
+struct GrannyValue;
+
+// Memory of one value tree: objects, their fields, arrays and texts, all freed together. Whatever is
+// placed here is trivially destructible, so nothing is destroyed one by one.
+class GrannyArena {
+public:
+    GrannyArena() = default;
+    GrannyArena(GrannyArena&&) noexcept = default;
+    GrannyArena& operator=(GrannyArena&&) noexcept = default;
+
+    // Room for n values of T, default-constructed.
+    template <class T>
+    std::span<T> make(size_t n)
+    {
+        static_assert(std::is_trivially_destructible_v<T>);
+        T* p = static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
+        std::uninitialized_default_construct_n(p, n);
+        return {p, n};
+    }
+    std::string_view copy_text(std::string_view text);
+
+private:
+    void* allocate(size_t bytes, size_t align)
+    {
+        const size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+        if (pad + bytes > left_) return allocate_in_new_block(bytes, align);
+        std::byte* p = next_ + pad;
+        next_ = p + bytes;
+        left_ -= pad + bytes;
+        return p;
+    }
+    void* allocate_in_new_block(size_t bytes, size_t align);
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* next_ = nullptr;
+    size_t left_ = 0;
+};
 
 struct GrannyValue {
     enum class Kind { Null, Reference, Int, Real, String, Transform, Object, Array };
-    using Array = std::vector<GrannyValue>;
-    using ObjectPtr = std::shared_ptr<const GrannyObject>;
+    // Views into the tree's arena.
+    using Array = std::span<const GrannyValue>;
+    using Text = std::string_view;
 
-    std::variant<std::monostate, Reference, int64_t, float, std::string, GrannyTransform, ObjectPtr, Array> v;
+    std::variant<std::monostate, Reference, int64_t, float, Text, const GrannyTransform*, const GrannyObject*, Array> v;
 
     Kind kind() const { return static_cast<Kind>(v.index()); }
     bool is_null() const { return v.index() == 0; }
     const Reference* as_reference() const { return std::get_if<Reference>(&v); }
     const int64_t* as_int() const { return std::get_if<int64_t>(&v); }
     const float* as_real() const { return std::get_if<float>(&v); }
-    const std::string* as_string() const { return std::get_if<std::string>(&v); }
-    const GrannyTransform* as_transform() const { return std::get_if<GrannyTransform>(&v); }
+    const Text* as_string() const { return std::get_if<Text>(&v); }
+    const GrannyTransform* as_transform() const
+    {
+        auto p = std::get_if<const GrannyTransform*>(&v);
+        return p ? *p : nullptr;
+    }
     const GrannyObject* as_object() const
     {
-        auto p = std::get_if<ObjectPtr>(&v);
-        return p ? p->get() : nullptr;
+        auto p = std::get_if<const GrannyObject*>(&v);
+        return p ? *p : nullptr;
     }
     const Array* as_array() const { return std::get_if<Array>(&v); }
 };
 
 struct GrannyField {
-    std::shared_ptr<const std::string> name;  // one text per type, shared by its objects
+    std::string_view name;  // one text per type, shared by its objects
     GrannyValue value;
 };
 
 struct GrannyObject {
-    std::vector<GrannyField> fields;
+    std::span<const GrannyField> fields;
     Reference type;
     Reference location;
+};
+
+// A value tree and the arena its values point into.
+struct GrannyTree {
+    GrannyArena arena;
+    GrannyValue root;
 };
 
 struct MemberDef {
@@ -90,25 +141,26 @@ struct StringTable {
 class ValueReader {
 public:
     ValueReader(const GrannyFile& file, ReadLimits limits);
-    GrannyResult<GrannyValue> read_root();
+    // The tree owns its memory and outlives the reader and the file.
+    GrannyResult<GrannyTree> read_root();
 
     struct TypeDef {
         std::vector<MemberDef> members;
-        std::vector<std::shared_ptr<const std::string>> names;
+        std::vector<std::string_view> names;  // in the tree's arena
     };
 
 private:
     // Objects by (place, type): an open-addressing table, since every object read looks here.
     class ObjectCache {
     public:
-        const GrannyValue::ObjectPtr* find(Reference object, Reference type) const;
-        void insert(Reference object, Reference type, GrannyValue::ObjectPtr value);
+        const GrannyObject* find(Reference object, Reference type) const;
+        void insert(Reference object, Reference type, const GrannyObject* value);
 
     private:
         struct Slot {
             uint64_t object = 0;
             uint64_t type = 0;
-            GrannyValue::ObjectPtr value;  // empty: free slot
+            const GrannyObject* value = nullptr;  // null: free slot
         };
         size_t index(uint64_t object, uint64_t type) const;
         std::vector<Slot> slots_ = std::vector<Slot>(1024);
@@ -123,10 +175,12 @@ private:
     GrannyValue read_value(const MemberDef& m, uint32_t section, uint64_t offset, uint32_t depth);
     GrannyValue read_array(Reference place, Reference type, uint32_t count, uint32_t depth);
     GrannyValue string_table_lookup(uint32_t index);
+    GrannyValue read_string(uint32_t section, uint32_t offset);
     uint32_t read_count(uint32_t section, uint64_t offset);
 
     const GrannyFile& file_;
     ReadLimits limits_;
+    GrannyArena arena_;
     uint64_t charged_ = 0;
     std::vector<std::pair<Reference, Reference>> in_progress_;
     std::unordered_map<Reference, std::unique_ptr<TypeDef>, ReferenceHash> types_;
@@ -140,6 +194,8 @@ const GrannyValue& member(const GrannyValue& value, std::string_view name);
 // Every Int and Real in the value, arrays flattened in order.
 std::vector<float> numbers(const GrannyValue& value);
 void append_numbers(const GrannyValue& value, std::vector<float>& out);
+// The first out.size() of those numbers, without allocating; returns how many there were room for.
+size_t copy_numbers(const GrannyValue& value, std::span<float> out);
 
 // Exact conversion of an IEEE 754 half.
 float half_to_float(uint16_t h);

@@ -4,8 +4,13 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
-#include "platform/base/bytes.hpp"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/bytes.hpp"
 
 namespace vask {
 
@@ -49,12 +54,14 @@ template <int B>
 struct PixelFormat;
 
 // 5-5-5 to 8-bit channels, indexed by the value without bit 15; each channel is c5 << 3 | c5 >> 2.
+// Pixels are RGBA bytes read as one little-endian word: red in the low byte, alpha in the high one.
 struct Rgb555Table {
-    std::array<std::array<uint8_t, 4>, 32768> rgba{};
+    std::array<uint32_t, 32768> rgba{};
     constexpr Rgb555Table()
     {
-        auto expand = [](uint32_t c5) { return static_cast<uint8_t>(c5 << 3 | c5 >> 2); };
-        for (uint32_t v = 0; v < 32768; ++v) rgba[v] = {expand(v >> 10 & 31), expand(v >> 5 & 31), expand(v & 31), 255};
+        auto expand = [](uint32_t c5) { return c5 << 3 | c5 >> 2; };
+        for (uint32_t v = 0; v < 32768; ++v)
+            rgba[v] = expand(v >> 10 & 31) | expand(v >> 5 & 31) << 8 | expand(v & 31) << 16 | 0xFF000000u;
     }
 };
 constexpr Rgb555Table rgb555;
@@ -62,11 +69,11 @@ constexpr Rgb555Table rgb555;
 template <>
 struct PixelFormat<2> {
     static uint32_t load(const uint8_t* p) { return be16(p); }
-    static void to_rgba(uint32_t v, bool keyed, uint32_t key, uint8_t out[4])
+    // The key is compared with bit 15 included.
+    static uint32_t to_rgba(uint32_t v, bool keyed, uint32_t key)
     {
-        std::memcpy(out, rgb555.rgba[v & 0x7FFF].data(), 4);
-        // The key is compared with bit 15 included.
-        if (keyed && v == (key & 0xFFFF)) out[3] = 0;
+        const uint32_t px = rgb555.rgba[v & 0x7FFF];
+        return keyed && v == (key & 0xFFFF) ? px & 0x00FFFFFFu : px;
     }
     static int64_t code(const uint8_t* p) { return load_le<int16_t>(p); }
 };
@@ -74,19 +81,92 @@ struct PixelFormat<2> {
 template <>
 struct PixelFormat<4> {
     static uint32_t load(const uint8_t* p) { return be32(p); }
-    static void to_rgba(uint32_t v, bool keyed, uint32_t key, uint8_t out[4])
+    // The whole value is compared, so a pixel with a non-zero top byte never matches the key.
+    static uint32_t to_rgba(uint32_t v, bool keyed, uint32_t key)
     {
-        out[0] = static_cast<uint8_t>(v >> 16);
-        out[1] = static_cast<uint8_t>(v >> 8);
-        out[2] = static_cast<uint8_t>(v);
-        // The whole value is compared, so a pixel with a non-zero top byte never matches the key.
-        out[3] = keyed && v == (key & 0xFFFFFF) ? 0 : 255;
+        const uint32_t px = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+        return keyed && v == (key & 0xFFFFFF) ? px : px | 0xFF000000u;
     }
     static int64_t code(const uint8_t* p) { return load_le<int32_t>(p); }
 };
 
+inline void store_pixel(uint8_t* out, uint32_t rgba)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(rgba), static_cast<uint8_t>(rgba >> 8),
+                              static_cast<uint8_t>(rgba >> 16), static_cast<uint8_t>(rgba >> 24)};
+    std::memcpy(out, bytes, 4);
+}
+
+// Room after a row for the whole blocks the vector code writes past a group's last pixel: the next
+// group overwrites them, or they fall beyond the row and are never copied.
+constexpr size_t kRowSlack = 8 * 4;
+
+// n pixels of one colour, in whole blocks of four where the machine has the vector instructions.
+void fill_pixels(uint8_t* out, uint64_t n, uint32_t rgba)
+{
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int32_t>(rgba));
+    for (uint64_t i = 0; i < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), four);
+#else
+    for (uint64_t i = 0; i < n; ++i) store_pixel(out + 4 * i, rgba);
+#endif
+}
+
+// n literal pixel values at `in` to RGBA at `out`: with the vector instructions eight 16-bit or four
+// 32-bit values at a time, in whole blocks while `readable` bytes allow; one at a time otherwise.
 template <int B>
-std::optional<Unexpected<OmtError>> decode_rows(std::span<const uint8_t> bytes, const Header& h, uint8_t* out)
+void convert_pixels(const uint8_t* in, uint64_t n, uint64_t readable, uint8_t* out, bool keyed, uint32_t key)
+{
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (B == 2) {
+        const __m128i key16 = _mm_set1_epi16(static_cast<int16_t>(key));
+        const __m128i keyed16 = _mm_set1_epi16(keyed ? -1 : 0);
+        const __m128i red_bits = _mm_set1_epi16(0x7C00);
+        const __m128i green_bits = _mm_set1_epi16(0x03E0);
+        const __m128i alpha = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+        // c5 << 3 | c5 >> 2 is floor(c5 * 33 / 4): each channel, moved to the top of its lane, takes
+        // that as the high half of one product.
+        const __m128i red_scale = _mm_set1_epi16(33 * 16);     // c5 << 10
+        const __m128i green_scale = _mm_set1_epi16(33 * 512);  // c5 << 5
+        const __m128i blue_scale = _mm_set1_epi16(33 * 8);     // c5 << 11
+        for (; i < n && 2 * i + 16 <= readable; i += 8) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+            const __m128i v = _mm_or_si128(_mm_slli_epi16(raw, 8), _mm_srli_epi16(raw, 8));  // big-endian values
+            const __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, red_bits), red_scale);
+            const __m128i g = _mm_mulhi_epu16(_mm_and_si128(v, green_bits), green_scale);
+            const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), blue_scale);
+            const __m128i transparent = _mm_and_si128(_mm_cmpeq_epi16(v, key16), keyed16);
+            const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+            const __m128i ba = _mm_or_si128(b, _mm_andnot_si128(transparent, alpha));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(rg, ba));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(rg, ba));
+        }
+    } else {
+        // Loaded little-endian, a value's bytes read (top, red, green, blue) upwards: shifted down one
+        // byte they are red, green and blue in place, and the key compares byte-swapped.
+        const uint32_t k = key & 0xFFFFFF;
+        const uint32_t swapped = (k >> 16 & 0xFF) << 8 | (k >> 8 & 0xFF) << 16 | (k & 0xFF) << 24;
+        const __m128i key32 = _mm_set1_epi32(static_cast<int32_t>(swapped));
+        const __m128i keyed32 = _mm_set1_epi32(keyed ? -1 : 0);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        for (; i < n && 4 * i + 16 <= readable; i += 4) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+            const __m128i transparent = _mm_and_si128(_mm_cmpeq_epi32(x, key32), keyed32);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
+                             _mm_or_si128(_mm_srli_epi32(x, 8), _mm_andnot_si128(transparent, alpha)));
+        }
+    }
+#endif
+    using F = PixelFormat<B>;
+    for (; i < n; ++i) store_pixel(out + 4 * i, F::to_rgba(F::load(in + B * i), keyed, key));
+}
+
+// Decodes the rows into `pixels`, one row at a time through `row` (width * 4 + kRowSlack bytes):
+// appended whole, the picture is never filled with zeros first.
+template <int B>
+std::optional<Unexpected<OmtError>> decode_rows(std::span<const uint8_t> bytes, const Header& h, uint8_t* row,
+                                                std::vector<uint8_t>& pixels)
 {
     using F = PixelFormat<B>;
     const uint8_t* data = bytes.data();
@@ -97,7 +177,6 @@ std::optional<Unexpected<OmtError>> decode_rows(std::span<const uint8_t> bytes, 
         if (end - pos < 2) return fail(fmt::format("truncated at {:#x}", pos));
         const size_t row_end = pos + 2 + be16(data + pos);
         pos += 2;
-        uint8_t* row = out + size_t{y} * width * 4;
         uint64_t count = 0;
         while (pos < row_end) {
             if (end - pos < B) return fail(fmt::format("truncated run code at {:#x}", pos));
@@ -106,26 +185,24 @@ std::optional<Unexpected<OmtError>> decode_rows(std::span<const uint8_t> bytes, 
             if (code < 0) {
                 const uint64_t n = static_cast<uint64_t>(1 - code);
                 if (end - pos < B) return fail(fmt::format("truncated at {:#x}", pos));
-                uint8_t px[4];
-                F::to_rgba(F::load(data + pos), h.has_key, h.key, px);
+                const uint32_t px = F::to_rgba(F::load(data + pos), h.has_key, h.key);
                 pos += B;
                 if (count + n > width) return fail(fmt::format("row {} overflows width {}", y, width));
-                uint8_t* dst = row + count * 4;
-                for (uint64_t i = 0; i < n; ++i, dst += 4) std::memcpy(dst, px, 4);
+                fill_pixels(row + count * 4, n, px);
                 count += n;
             } else {
                 const uint64_t n = static_cast<uint64_t>(code) + 1;
                 const uint64_t available = (end - pos) / B;
                 if (n > available) return fail(fmt::format("truncated at {:#x}", pos + available * B));
                 if (count + n > width) return fail(fmt::format("row {} overflows width {}", y, width));
-                uint8_t* dst = row + count * 4;
-                for (uint64_t i = 0; i < n; ++i, pos += B, dst += 4)
-                    F::to_rgba(F::load(data + pos), h.has_key, h.key, dst);
+                convert_pixels<B>(data + pos, n, end - pos, row + count * 4, h.has_key, h.key);
+                pos += n * B;
                 count += n;
             }
         }
         if (pos != row_end || count != width)
             return fail(fmt::format("row {}: decoded {} pixels, expected {}", y, count, width));
+        pixels.insert(pixels.end(), row, row + width * 4);
     }
     return std::nullopt;
 }
@@ -177,9 +254,10 @@ OmtResult<OmtCanvas> decode_canvas(std::span<const uint8_t> bytes)
     canvas.width = h.width;
     canvas.height = h.height;
     canvas.depth = h.depth;
-    canvas.pixels.resize(static_cast<size_t>(pixel_count) * 4);
-    auto err =
-        h.depth == 16 ? decode_rows<2>(bytes, h, canvas.pixels.data()) : decode_rows<4>(bytes, h, canvas.pixels.data());
+    canvas.pixels.reserve(static_cast<size_t>(pixel_count) * 4);
+    const auto row = std::make_unique_for_overwrite<uint8_t[]>(size_t{h.width} * 4 + kRowSlack);
+    auto err = h.depth == 16 ? decode_rows<2>(bytes, h, row.get(), canvas.pixels)
+                             : decode_rows<4>(bytes, h, row.get(), canvas.pixels);
     if (err) return std::move(*err);
     return canvas;
 }

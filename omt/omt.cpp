@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vask {
 

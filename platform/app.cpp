@@ -131,6 +131,27 @@ public:
         running_ = false;
     }
 
+    // Constraints whose name is neither a system of this schedule nor a set
+    // that has members or was configured here.
+    void unresolved(std::vector<std::string>& out) const
+    {
+        std::set<std::string> sets;
+        for (const auto& [name, set] : sets_) sets.insert(name);
+        for (const Entry& e : systems_) sets.insert(e.spec.sets.begin(), e.spec.sets.end());
+        auto check = [&](const std::string& who, const char* relation, const std::string& name) {
+            if (!names_.contains(name) && !sets.contains(name))
+                out.push_back(fmt::format("{}: \"{}\" {} \"{}\"", schedule_name(label_), who, relation, name));
+        };
+        for (const Entry& e : systems_) {
+            for (const auto& name : e.spec.after) check(e.spec.name, "after", name);
+            for (const auto& name : e.spec.before) check(e.spec.name, "before", name);
+        }
+        for (const auto& [set_name, set] : sets_) {
+            for (const auto& name : set.after) check(set_name, "after", name);
+            for (const auto& name : set.before) check(set_name, "before", name);
+        }
+    }
+
 private:
     struct Entry {
         SystemSpec spec;
@@ -254,6 +275,13 @@ Schedule* Schedules::find(const ScheduleLabel& label)
 {
     auto it = schedules_.find(label);
     return it == schedules_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> Schedules::unresolved_orderings() const
+{
+    std::vector<std::string> out;
+    for (const auto& [label, schedule] : schedules_) schedule->unresolved(out);
+    return out;
 }
 
 void run_schedule(World& world, const ScheduleLabel& label)

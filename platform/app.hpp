@@ -232,6 +232,10 @@ public:
     Schedule& get_or_create(const ScheduleLabel& label);
     Schedule* find(const ScheduleLabel& label);
 
+    // Every before/after of a system or a configured set that names neither a
+    // system nor a set of its own schedule, as "Update: \"a\" after \"b\"".
+    std::vector<std::string> unresolved_orderings() const;
+
 private:
     std::map<ScheduleLabel, std::unique_ptr<Schedule>> schedules_;
 };

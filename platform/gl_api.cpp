@@ -14,4 +14,33 @@ const char* load(Api& api)
     return nullptr;
 }
 
+namespace {
+
+GLint filter(Filter f)
+{
+    return f == Filter::Nearest ? GL_NEAREST : GL_LINEAR;
+}
+
+GLint wrap(AddressMode m)
+{
+    return m == AddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+}
+
+}  // namespace
+
+void set_sampler(const Api& api, GLenum target, const ImageSampler& s, size_t levels)
+{
+    const bool mips = levels > 1;
+    GLint min = filter(s.min);
+    if (mips && s.min == Filter::Nearest)
+        min = s.mip == Filter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_LINEAR;
+    else if (mips)
+        min = s.mip == Filter::Nearest ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    api.TexParameteri(target, GL_TEXTURE_MAX_LEVEL, mips ? static_cast<GLint>(levels - 1) : 0);
+    api.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter(s.mag));
+    api.TexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
+    api.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap(s.address_u));
+    api.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap(s.address_v));
+}
+
 }  // namespace vask::gl

@@ -4,11 +4,20 @@
 
 #include <GL/glcorearb.h>
 
+#include <cstddef>
+
+#include "platform/image_asset.hpp"
+
 namespace vask::gl {
 
 // X(type, member, symbol): one line per function, the only list there is.
 #define VASK_GL_FUNCTIONS(X)                                                                \
     X(PFNGLGETSTRINGPROC, GetString, glGetString)                                           \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv, glGetIntegerv)                                     \
+    X(PFNGLFLUSHPROC, Flush, glFlush)                                                       \
+    X(PFNGLFENCESYNCPROC, FenceSync, glFenceSync)                                           \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, glClientWaitSync)                            \
+    X(PFNGLDELETESYNCPROC, DeleteSync, glDeleteSync)                                        \
     X(PFNGLENABLEPROC, Enable, glEnable)                                                    \
     X(PFNGLDISABLEPROC, Disable, glDisable)                                                 \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, glBlendFuncSeparate)                   \
@@ -25,6 +34,9 @@ namespace vask::gl {
     X(PFNGLDELETETEXTURESPROC, DeleteTextures, glDeleteTextures)                            \
     X(PFNGLBINDTEXTUREPROC, BindTexture, glBindTexture)                                     \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D, glTexImage2D)                                        \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D, glTexSubImage2D)                               \
+    X(PFNGLTEXIMAGE3DPROC, TexImage3D, glTexImage3D)                                        \
+    X(PFNGLTEXSUBIMAGE3DPROC, TexSubImage3D, glTexSubImage3D)                               \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri, glTexParameteri)                               \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture, glActiveTexture)                               \
     X(PFNGLTEXBUFFERPROC, TexBuffer, glTexBuffer)                                           \
@@ -79,5 +91,8 @@ struct Api {
 // Fills `api` from the current context. Returns the name of the first function
 // that could not be found, or nullptr when all were.
 const char* load(Api& api);
+
+// Sets the filters, wrapping and mip range of the texture bound to `target`.
+void set_sampler(const Api& api, GLenum target, const ImageSampler& sampler, size_t levels);
 
 }  // namespace vask::gl

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/base/image.hpp"
+#include "base/image.hpp"
 
 namespace vask {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/base/text.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 namespace {

@@ -3,14 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
+#include <memory>
+#include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/gl_api.hpp"
 #include "platform/log.hpp"
 #include "platform/shaders.hpp"
+#include "platform/sprite_arrays.hpp"
 
 namespace vask {
 
@@ -18,6 +23,15 @@ namespace {
 
 struct QuadVertex {
     float x, y, z, u, v, r, g, b, a;
+    float layer;  // of the sprite array; unused by single textures
+};
+
+// Consecutive quads drawn with one texture: a sprite array, or a single
+// texture (a render target shown as a sprite).
+struct QuadRun {
+    uint32_t first = 0, count = 0;  // in quads drawn
+    uint32_t texture = 0;           // sprite array index, or GL texture
+    bool single = false;
 };
 
 struct UiVertex {
@@ -34,6 +48,8 @@ struct GpuTexture {
     GLuint depth = 0;
     uint64_t version = ~uint64_t{0};
     uint32_t width = 0, height = 0;
+    size_t levels = 0;
+    ImageSampler sampler{};
     bool target = false;
 };
 
@@ -55,8 +71,8 @@ struct MeshVertex {
 
 struct GlRenderer::State {
     gl::Api gl;
-    GLuint quad_prog = 0, mesh_prog = 0, ui_prog = 0;
-    GLint quad_view_proj = -1, quad_tex = -1;
+    GLuint quad_prog = 0, quad_single_prog = 0, mesh_prog = 0, ui_prog = 0;
+    GLint quad_view_proj = -1, quad_single_view_proj = -1;
     GLint mesh_view_proj = -1, mesh_model = -1, mesh_joint_first = -1, mesh_joint_count = -1, mesh_joints = -1,
           mesh_tex = -1, mesh_base = -1, mesh_cutoff = -1;
     GLint ui_screen = -1, ui_tex = -1;
@@ -67,6 +83,15 @@ struct GlRenderer::State {
     GLuint white = 0;
     std::unordered_map<AssetId, GpuTexture> textures;
     std::unordered_map<AssetId, GpuMesh> meshes;
+    std::optional<SpriteArrays> sprites;
+    // Frames whose commands the driver may still hold, oldest first.
+    std::array<GLsync, 2> fences{};
+    uint32_t max_size = 0;  // the GPU's limit on a side of any surface
+    uint32_t readable_width = ~0u, readable_height = ~0u;
+    bool batching = true;
+    uint32_t draw_calls = 0;
+    std::vector<QuadRun> quad_runs;
+    std::vector<std::pair<uint32_t, uint32_t>> pass_runs;  // first, count
     std::vector<QuadVertex> quad_vertices;
     std::vector<UiVertex> ui_vertices;
     std::vector<MeshVertex> mesh_scratch;
@@ -76,7 +101,9 @@ struct GlRenderer::State {
         if (!gl.DeleteProgram) return;
         for (auto& [id, t] : textures) release(t);
         for (auto& [id, m] : meshes) release(m);
+        sprites.reset();
         gl.DeleteProgram(quad_prog);
+        gl.DeleteProgram(quad_single_prog);
         gl.DeleteProgram(mesh_prog);
         gl.DeleteProgram(ui_prog);
         GLuint vaos[] = {quad_vao, ui_vao};
@@ -85,6 +112,8 @@ struct GlRenderer::State {
         gl.DeleteBuffers(4, bufs);
         GLuint texs[] = {joint_tex, white};
         gl.DeleteTextures(2, texs);
+        for (GLsync f : fences)
+            if (f) gl.DeleteSync(f);
     }
 
     void release(GpuTexture& t)
@@ -146,18 +175,9 @@ struct GlRenderer::State {
         return p;
     }
 
-    static GLint gl_filter(Filter f) { return f == Filter::Nearest ? GL_NEAREST : GL_LINEAR; }
-    static GLint gl_min_filter(const ImageSampler& s, bool mips)
-    {
-        if (!mips) return gl_filter(s.min);
-        if (s.min == Filter::Nearest)
-            return s.mip == Filter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_LINEAR;
-        return s.mip == Filter::Nearest ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
-    }
-    static GLint gl_wrap(AddressMode m) { return m == AddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE; }
-
-    // The GL texture for an image, uploaded when new or changed; 0 when the
-    // image is gone or unusable.
+    // The GL texture for an image, uploaded when new or changed; none when the
+    // image is gone or unusable. Changed pixels of the same shape (movie
+    // frames) go into the existing storage.
     GpuTexture* texture(AssetId id, const Assets<Image>& images)
     {
         const Image* img = images.find(id);
@@ -165,30 +185,33 @@ struct GlRenderer::State {
         uint64_t version = images.version(id);
         GpuTexture& t = textures[id];
         if (t.tex && t.version == version) return &t;
-        bool resized = t.width != img->width || t.height != img->height || t.target != img->render_target;
-        if (resized) release(t);
-        if (!t.tex) gl.GenTextures(1, &t.tex);
+        const bool reshaped = t.width != img->width || t.height != img->height || t.target != img->render_target ||
+                              t.levels != img->levels.size();
+        if (reshaped) release(t);
+        const bool fresh = !t.tex;
+        if (fresh) gl.GenTextures(1, &t.tex);
         gl.BindTexture(GL_TEXTURE_2D, t.tex);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const bool mips = img->levels.size() > 1;
         if (img->render_target) {
-            if (resized)
+            if (fresh)
                 gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(img->width),
                               static_cast<GLsizei>(img->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         } else {
             uint32_t w = img->width, h = img->height;
             for (size_t level = 0; level < img->levels.size(); ++level) {
-                gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
-                              static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, img->levels[level].data());
+                const auto l = static_cast<GLint>(level);
+                const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h);
+                if (fresh)
+                    gl.TexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, gw, gh, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                  img->levels[level].data());
+                else
+                    gl.TexSubImage2D(GL_TEXTURE_2D, l, 0, 0, gw, gh, GL_RGBA, GL_UNSIGNED_BYTE,
+                                     img->levels[level].data());
                 w = w > 1 ? w / 2 : 1;
                 h = h > 1 ? h / 2 : 1;
             }
         }
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mips ? static_cast<GLint>(img->levels.size() - 1) : 0);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(img->sampler.mag));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_min_filter(img->sampler, mips));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_wrap(img->sampler.address_u));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_wrap(img->sampler.address_v));
+        if (fresh || t.sampler != img->sampler) gl::set_sampler(gl, GL_TEXTURE_2D, img->sampler, img->levels.size());
         if (img->render_target && !t.fbo) {
             gl.GenFramebuffers(1, &t.fbo);
             gl.GenRenderbuffers(1, &t.depth);
@@ -203,6 +226,8 @@ struct GlRenderer::State {
         t.version = version;
         t.width = img->width;
         t.height = img->height;
+        t.levels = img->levels.size();
+        t.sampler = img->sampler;
         t.target = img->render_target;
         return &t;
     }
@@ -276,6 +301,7 @@ struct GlRenderer::State {
     // Frees GPU copies of assets nobody holds any more.
     void collect(const Assets<Image>& images, const Assets<Mesh>& store)
     {
+        sprites->collect(images);
         for (auto it = textures.begin(); it != textures.end();) {
             if (!images.contains(it->first)) {
                 release(it->second);
@@ -292,6 +318,51 @@ struct GlRenderer::State {
                 ++it;
             }
         }
+    }
+
+    // Uploads what changed of every drawn quad's image, writes the vertices
+    // of the quads drawn and cuts each pass's quads into runs of one texture.
+    void plan_quads(const RenderFrame& frame, const Assets<Image>& images)
+    {
+        quad_runs.clear();
+        pass_runs.clear();
+        quad_vertices.clear();
+        for (const CameraPass& pass : frame.passes) {
+            const auto run_first = static_cast<uint32_t>(quad_runs.size());
+            const GpuTexture* target = pass.target ? texture(pass.target, images) : nullptr;
+            const bool drawn = !pass.target || (target && target->fbo);
+            for (uint32_t i = 0; i < pass.quad_count && drawn; ++i) {
+                const QuadDraw& q = frame.quads[pass.quad_first + i];
+                // A camera must not sample the image it draws into.
+                if (pass.target && q.texture == pass.target) continue;
+                QuadRun key;
+                float layer = 0;
+                if (auto at = q.texture && batching ? sprites->upload(q.texture, images) : std::nullopt) {
+                    key.texture = at->array, layer = static_cast<float>(at->layer);
+                } else if (const GpuTexture* t = q.texture ? texture(q.texture, images) : nullptr) {
+                    key.texture = t->tex, key.single = true;
+                } else {
+                    key.texture = sprites->white().array;
+                }
+                QuadRun* run = quad_runs.size() > run_first ? &quad_runs.back() : nullptr;
+                if (!run || run->texture != key.texture || run->single != key.single) {
+                    key.first = static_cast<uint32_t>(quad_vertices.size() / 4);
+                    run = &quad_runs.emplace_back(key);
+                }
+                ++run->count;
+                push_quad(q, layer);
+            }
+            pass_runs.emplace_back(run_first, static_cast<uint32_t>(quad_runs.size()) - run_first);
+        }
+    }
+
+    void push_quad(const QuadDraw& d, float layer)
+    {
+        const glm::vec2 uv[4] = {
+            {d.uv_min.x, d.uv_max.y}, {d.uv_max.x, d.uv_max.y}, {d.uv_max.x, d.uv_min.y}, {d.uv_min.x, d.uv_min.y}};
+        for (int k = 0; k < 4; ++k)
+            quad_vertices.push_back({d.corners[k].x, d.corners[k].y, d.corners[k].z, uv[k].x, uv[k].y, d.color.r,
+                                     d.color.g, d.color.b, d.color.a, layer});
     }
 
     void ensure_quad_indices(size_t quads)
@@ -325,12 +396,13 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error)
         return nullptr;
     }
     auto& gl = s.gl;
-    s.quad_prog = s.link(shaders::kQuadVertex, shaders::kQuadFragment, error);
+    s.quad_prog = s.link(shaders::kQuadVertex, shaders::kQuadArrayFragment, error);
+    s.quad_single_prog = s.link(shaders::kQuadVertex, shaders::kQuadFragment, error);
     s.mesh_prog = s.link(shaders::kMeshVertex, shaders::kMeshFragment, error);
     s.ui_prog = s.link(shaders::kUiVertex, shaders::kUiFragment, error);
-    if (!s.quad_prog || !s.mesh_prog || !s.ui_prog) return nullptr;
+    if (!s.quad_prog || !s.quad_single_prog || !s.mesh_prog || !s.ui_prog) return nullptr;
     s.quad_view_proj = gl.GetUniformLocation(s.quad_prog, "u_view_proj");
-    s.quad_tex = gl.GetUniformLocation(s.quad_prog, "u_tex");
+    s.quad_single_view_proj = gl.GetUniformLocation(s.quad_single_prog, "u_view_proj");
     s.mesh_view_proj = gl.GetUniformLocation(s.mesh_prog, "u_view_proj");
     s.mesh_model = gl.GetUniformLocation(s.mesh_prog, "u_model");
     s.mesh_joint_first = gl.GetUniformLocation(s.mesh_prog, "u_joint_first");
@@ -355,6 +427,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error)
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, qs, reinterpret_cast<void*>(offsetof(QuadVertex, u)));
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, qs, reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, qs, reinterpret_cast<void*>(offsetof(QuadVertex, layer)));
 
     gl.GenVertexArrays(1, &s.ui_vao);
     gl.GenBuffers(1, &s.ui_vbo);
@@ -378,6 +452,12 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error)
     gl.GenBuffers(1, &s.joint_buffer);
     gl.GenTextures(1, &s.joint_tex);
 
+    GLint dims[2] = {0, 0}, renderbuffer = 0, texture = 0;
+    gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    s.max_size = static_cast<uint32_t>(std::max(1, std::min({dims[0], dims[1], renderbuffer, texture})));
+
     const uint8_t white[4] = {255, 255, 255, 255};
     gl.GenTextures(1, &s.white);
     gl.BindTexture(GL_TEXTURE_2D, s.white);
@@ -385,6 +465,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error)
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    s.sprites.emplace(gl);
     return r;
 }
 
@@ -393,19 +474,9 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
     State& s = *s_;
     auto& gl = s.gl;
     s.collect(images, meshes);
-
-    // Every world quad of the frame goes into one vertex buffer.
-    s.quad_vertices.resize(frame.quads.size() * 4);
-    for (size_t q = 0; q < frame.quads.size(); ++q) {
-        const QuadDraw& d = frame.quads[q];
-        const glm::vec2 uv[4] = {
-            {d.uv_min.x, d.uv_max.y}, {d.uv_max.x, d.uv_max.y}, {d.uv_max.x, d.uv_min.y}, {d.uv_min.x, d.uv_min.y}};
-        for (int k = 0; k < 4; ++k)
-            s.quad_vertices[q * 4 + static_cast<size_t>(k)] = {d.corners[k].x, d.corners[k].y, d.corners[k].z,
-                                                               uv[k].x,        uv[k].y,        d.color.r,
-                                                               d.color.g,      d.color.b,      d.color.a};
-    }
-    s.ensure_quad_indices(frame.quads.size());
+    s.draw_calls = 0;
+    s.plan_quads(frame, images);
+    s.ensure_quad_indices(s.quad_vertices.size() / 4);
     if (!s.quad_vertices.empty()) {
         gl.BindBuffer(GL_ARRAY_BUFFER, s.quad_vbo);
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.quad_vertices.size() * sizeof(QuadVertex)),
@@ -423,7 +494,8 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
     gl.Enable(GL_BLEND);
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    for (const CameraPass& pass : frame.passes) {
+    for (size_t p = 0; p < frame.passes.size(); ++p) {
+        const CameraPass& pass = frame.passes[p];
         uint32_t tw = frame.window_width, th = frame.window_height;
         bool to_image = pass.target != 0;
         if (to_image) {
@@ -442,14 +514,15 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
         gl.Viewport(static_cast<GLint>(vp.x), gy, static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
         gl.Enable(GL_SCISSOR_TEST);
         gl.Scissor(static_cast<GLint>(vp.x), gy, static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
-        GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+        // Only meshes use depth; a software renderer pays for every clear.
+        GLbitfield bits = pass.mesh_count ? GL_DEPTH_BUFFER_BIT : 0;
         if (pass.clear) {
             gl.ClearColor(pass.clear->r, pass.clear->g, pass.clear->b, pass.clear->a);
             bits |= GL_COLOR_BUFFER_BIT;
         }
         gl.DepthMask(GL_TRUE);
         gl.ClearDepth(1.0);
-        gl.Clear(bits);
+        if (bits) gl.Clear(bits);
         glm::mat4 vpm = pass.view_proj;
         if (to_image)
             vpm =
@@ -479,34 +552,33 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
                 gl.Uniform1f(s.mesh_cutoff, m.alpha_cutoff);
                 gl.BindVertexArray(g->vao);
                 gl.DrawElements(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr);
+                ++s.draw_calls;
             }
             gl.DepthMask(GL_TRUE);
         }
 
-        if (pass.quad_count) {
+        const auto [run_first, run_count] = s.pass_runs[p];
+        if (run_count) {
             // Sprites are ordered back to front already; depth would only
             // fight the sort.
             gl.Disable(GL_DEPTH_TEST);
-            gl.UseProgram(s.quad_prog);
-            gl.UniformMatrix4fv(s.quad_view_proj, 1, GL_FALSE, glm::value_ptr(vpm));
-            gl.Uniform1i(s.quad_tex, 0);
-            gl.ActiveTexture(GL_TEXTURE0);
             gl.BindVertexArray(s.quad_vao);
-            uint32_t i = 0;
-            while (i < pass.quad_count) {
-                // One draw per run of quads sharing a texture.
-                uint32_t first = pass.quad_first + i;
-                AssetId tex = frame.quads[first].texture;
-                uint32_t n = 1;
-                while (i + n < pass.quad_count && frame.quads[first + n].texture == tex) ++n;
-                GLuint gltex = s.texture_or_white(tex, images);
-                // A camera must not sample the image it draws into.
-                if (!(to_image && tex == pass.target)) {
-                    gl.BindTexture(GL_TEXTURE_2D, gltex);
-                    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 6 * 4));
+            std::optional<bool> single;
+            for (uint32_t r = 0; r < run_count; ++r) {
+                const QuadRun& run = s.quad_runs[run_first + r];
+                if (single != run.single) {
+                    single = run.single;
+                    gl.UseProgram(run.single ? s.quad_single_prog : s.quad_prog);
+                    gl.UniformMatrix4fv(run.single ? s.quad_single_view_proj : s.quad_view_proj, 1, GL_FALSE,
+                                        glm::value_ptr(vpm));
                 }
-                i += n;
+                if (run.single)
+                    gl.BindTexture(GL_TEXTURE_2D, run.texture);
+                else
+                    gl.BindTexture(GL_TEXTURE_2D_ARRAY, s.sprites->texture(run.texture));
+                gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(run.first) * 6 * 4));
+                ++s.draw_calls;
             }
         }
         gl.Disable(GL_SCISSOR_TEST);
@@ -551,7 +623,6 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
         gl.UseProgram(s.ui_prog);
         gl.Uniform2f(s.ui_screen, static_cast<float>(frame.window_width), static_cast<float>(frame.window_height));
         gl.Uniform1i(s.ui_tex, 0);
-        gl.ActiveTexture(GL_TEXTURE0);
         gl.BindVertexArray(s.ui_vao);
         gl.BindBuffer(GL_ARRAY_BUFFER, s.ui_vbo);
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.ui_vertices.size() * sizeof(UiVertex)),
@@ -563,6 +634,7 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
             while (i + n < frame.ui.size() && frame.ui[i + n].texture == tex) ++n;
             gl.BindTexture(GL_TEXTURE_2D, s.texture_or_white(tex, images));
             gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>(n * 6));
+            ++s.draw_calls;
             i += n;
         }
     }
@@ -570,18 +642,55 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
     gl.UseProgram(0);
 }
 
+void GlRenderer::finish_frame()
+{
+    State& s = *s_;
+    auto& gl = s.gl;
+    // Without a swap that waits (an offscreen surface, no vertical sync) the
+    // driver would queue frame after frame, holding every frame's buffers; a
+    // fence per frame keeps at most two frames in flight.
+    if (GLsync oldest = s.fences[0]) {
+        gl.ClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        gl.DeleteSync(oldest);
+    }
+    s.fences[0] = s.fences[1];
+    s.fences[1] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.Flush();
+}
+
 RgbaImage GlRenderer::read_window(uint32_t width, uint32_t height)
 {
-    auto& gl = s_->gl;
-    RgbaImage img(width, height);
-    if (img.empty()) return img;
+    State& s = *s_;
+    auto& gl = s.gl;
+    RgbaImage img;
+    if (width == 0 || height == 0 || width > s.max_size || height > s.max_size) return img;
+    // Only the surface's own pixels are read; rows and columns beyond it
+    // (a surface that kept its size) are black.
+    const uint32_t rw = std::min(width, s.readable_width), rh = std::min(height, s.readable_height);
+    const size_t stride = size_t{width} * 4, read_stride = size_t{rw} * 4;
+    std::unique_ptr<uint8_t[]> rows;
+    try {
+        rows = std::make_unique_for_overwrite<uint8_t[]>(read_stride * rh);
+        img.pixels.reserve(stride * height);
+    } catch (const std::bad_alloc&) {
+        return img;
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<uint8_t> rows(img.pixels.size());
-    gl.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
-                  rows.data());
-    const size_t stride = size_t{width} * 4;
-    for (uint32_t y = 0; y < height; ++y) std::memcpy(img.at(0, y), rows.data() + (height - 1 - y) * stride, stride);
+    gl.ReadPixels(0, 0, static_cast<GLsizei>(rw), static_cast<GLsizei>(rh), GL_RGBA, GL_UNSIGNED_BYTE, rows.get());
+    // GL's rows run bottom to top.
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t from_bottom = height - 1 - y;
+        if (from_bottom >= rh) {
+            img.pixels.insert(img.pixels.end(), stride, 0);
+            continue;
+        }
+        const uint8_t* row = rows.get() + from_bottom * read_stride;
+        img.pixels.insert(img.pixels.end(), row, row + read_stride);
+        img.pixels.insert(img.pixels.end(), stride - read_stride, 0);
+    }
+    img.width = width;
+    img.height = height;
     return img;
 }
 
@@ -599,9 +708,35 @@ std::optional<RgbaImage> GlRenderer::read_target(AssetId image)
     return img;
 }
 
+void GlRenderer::set_readable_size(uint32_t width, uint32_t height)
+{
+    s_->readable_width = width;
+    s_->readable_height = height;
+}
+
+uint32_t GlRenderer::max_surface_size() const
+{
+    return s_->max_size;
+}
+
+uint32_t GlRenderer::draw_calls() const
+{
+    return s_->draw_calls;
+}
+
+void GlRenderer::set_sprite_arrays(bool on)
+{
+    s_->batching = on;
+}
+
 size_t GlRenderer::texture_count() const
 {
-    return s_->textures.size();
+    return s_->textures.size() + s_->sprites->image_count();
+}
+
+size_t GlRenderer::sprite_array_count() const
+{
+    return s_->sprites->array_count() - 1;  // not the white texel's
 }
 size_t GlRenderer::mesh_count() const
 {

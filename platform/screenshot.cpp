@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/base/files.hpp"
-#include "platform/base/text.hpp"
+#include "base/files.hpp"
+#include "base/text.hpp"
 #include "platform/ecs.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION

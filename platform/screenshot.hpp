@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/image.hpp"
+#include "base/image.hpp"
 
 namespace vask {
 

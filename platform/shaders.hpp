@@ -4,17 +4,33 @@
 
 namespace vask::shaders {
 
+// Sprites sample a layer of an array texture (images of one shape share
+// it); a render target shown as a sprite is a texture of its own.
 inline constexpr const char* kQuadVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_layer;
 uniform mat4 u_view_proj;
 out vec2 v_uv;
 out vec4 v_color;
+flat out float v_layer;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
+    v_layer = a_layer;
     gl_Position = u_view_proj * vec4(a_pos, 1.0);
+}
+)";
+
+inline constexpr const char* kQuadArrayFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+flat in float v_layer;
+uniform sampler2DArray u_tex;
+out vec4 o_color;
+void main() {
+    o_color = texture(u_tex, vec3(v_uv, v_layer)) * v_color;
 }
 )";
 

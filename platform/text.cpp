@@ -10,7 +10,8 @@
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
+#include "base/utf8.hpp"
 #include "platform/font_data.hpp"
 #include "platform/log.hpp"
 
@@ -151,29 +152,12 @@ struct FontCache::Impl {
     }
 };
 
+// A bad UTF-8 sequence draws as U+FFFD.
 uint32_t next_code_point(std::string_view s, size_t& i)
 {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    uint32_t cp = b & (0x7Fu >> len);
-    for (int k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (c & 0x3Fu);
-    }
-    i += static_cast<size_t>(len);
-    return cp;
+    const Utf8Char c = decode_utf8_at(s, i);
+    i += c.size;
+    return c.code_point;
 }
 
 FontCache::FontCache() : impl_(std::make_unique<Impl>()) {}

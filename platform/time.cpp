@@ -1,5 +1,6 @@
 #include "platform/time.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -49,12 +50,35 @@ std::optional<Duration> fixed_dt_from_env()
     return Duration(static_cast<Duration::rep>(std::llround(ms * 1'000'000.0)));
 }
 
+FramePacer::Clock::time_point FramePacer::after_frame(Clock::time_point now, Duration busy, bool swap_interval_set)
+{
+    busy_[seen_++ % kWindow] = busy;
+    bool swap_paces = false;
+    if (swap_interval_set) {
+        // The median frame: a few slow or fast frames do not flip the decision.
+        std::array<Duration, kWindow> sorted = busy_;
+        const size_t n = std::min(seen_, kWindow);
+        std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
+        swap_paces = sorted[n / 2] >= period_ * 3 / 4;
+    }
+    if (swap_paces || period_ <= Duration::zero()) {
+        next_.reset();
+        return now;
+    }
+    // One period after the previous start, so sleeping late does not drift;
+    // a late frame starts the count again instead of rushing to catch up.
+    Clock::time_point next = next_ ? *next_ + period_ : now - busy + period_;
+    if (next < now) next = now;
+    next_ = next;
+    return next;
+}
+
 void TimePlugin::build(App& app) const
 {
     app.insert_resource(Time<Real>{});
     app.insert_resource(Time<Virtual>{});
     if (auto fixed = fixed_dt_from_env()) app.insert_resource(ManualClock{*fixed});
-    app.add_systems(First, system("update_time", update_time));
+    app.add_systems(First, system(kUpdateTime, update_time));
 }
 
 }  // namespace vask

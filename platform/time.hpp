@@ -4,8 +4,10 @@
 // clock: it advances with real time but stands still while paused. Both are updated at the start of
 // `First`; deltas are never clamped here (the game clamps where its rules say).
 
+#include <array>
 #include <chrono>
 #include <concepts>
+#include <cstddef>
 #include <optional>
 
 namespace vask {
@@ -60,8 +62,37 @@ struct ManualClock {
 // unset; an unusable value is logged and ignored.
 std::optional<Duration> fixed_dt_from_env();
 
+// Paces frames to the display when the swap does not: no vertical sync, or a
+// surface whose swap returns at once (offscreen). Sync counts as in effect
+// when a swap interval is set and frames take most of a display period;
+// then the swap paces and this does nothing.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit FramePacer(Duration period = std::chrono::nanoseconds(16'666'667)) : period_(period) {}
+    void set_period(Duration period) { period_ = period; }
+    Duration period() const { return period_; }
+
+    // `busy`: the frame's own time, up to the end of its swap (without the
+    // previous wait). Returns when the next frame should start: `now` when
+    // the swap paces or the frame is late, else one period after the last.
+    Clock::time_point after_frame(Clock::time_point now, Duration busy, bool swap_interval_set);
+    bool pacing() const { return next_.has_value(); }
+
+private:
+    static constexpr size_t kWindow = 16;  // frames the decision looks at
+    Duration period_;
+    std::array<Duration, kWindow> busy_{};
+    size_t seen_ = 0;
+    std::optional<Clock::time_point> next_;
+};
+
+// The system that advances the clocks each frame.
+inline constexpr const char* kUpdateTime = "update_time";
+
 // Inserts Time<Real>, Time<Virtual> (and ManualClock under VASK_FIXED_DT_MS) and the system
-// "update_time" in `First`; other `First` systems that read the clocks order themselves after it.
+// kUpdateTime in `First`; other `First` systems that read the clocks order themselves after it.
 struct TimePlugin {
     void build(App& app) const;
 };

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
 
 namespace vask {
 

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <string_view>
+#include <thread>
 
+#include "base/files.hpp"
 #include "platform/app.hpp"
 #include "platform/assets.hpp"
-#include "platform/base/files.hpp"
 #include "platform/ecs.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
@@ -14,6 +16,7 @@
 #include "platform/render_frame.hpp"
 #include "platform/render_gl.hpp"
 #include "platform/screenshot.hpp"
+#include "platform/time.hpp"
 
 namespace vask {
 
@@ -170,6 +173,17 @@ Uint32 fullscreen_flags(WindowMode m)
     return 0;
 }
 
+// The display's refresh period; 60 Hz when the system does not say.
+Duration display_period(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    int hz = 0;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+    if (hz <= 0) hz = 60;
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / hz));
+}
+
 }  // namespace
 
 struct SdlWindow::Impl {
@@ -177,6 +191,16 @@ struct SdlWindow::Impl {
     SDL_GLContext context = nullptr;
     std::unique_ptr<GlRenderer> renderer;
     Window applied;
+    bool swap_interval_set = false;
+    FramePacer pacer;
+    FramePacer::Clock::time_point frame_start = FramePacer::Clock::now();
+
+    // A window side in window units, held to what the GPU can draw.
+    int window_side(uint32_t physical, float to_physical) const
+    {
+        const uint32_t limit = renderer ? renderer->max_surface_size() : physical;
+        return std::max(1, static_cast<int>(std::lround(std::min(physical, limit) / to_physical)));
+    }
 
     ~Impl()
     {
@@ -222,10 +246,23 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const Window& settings, bool hidden, 
     }
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
     SDL_GL_SetSwapInterval(1);
-    w->impl_->renderer = GlRenderer::create(error);
-    if (!w->impl_->renderer) return nullptr;
+    Impl& impl = *w->impl_;
+    impl.swap_interval_set = SDL_GL_GetSwapInterval() != 0;
+    impl.pacer.set_period(display_period(impl.window));
+    impl.renderer = GlRenderer::create(error);
+    if (!impl.renderer) return nullptr;
+    uint32_t pw = 0, ph = 0;
+    float to_physical = 1.0f;
+    w->query_size(pw, ph, to_physical);
+    const uint32_t limit = impl.renderer->max_surface_size();
+    if (pw > limit || ph > limit) {
+        SDL_SetWindowSize(impl.window, impl.window_side(pw, to_physical), impl.window_side(ph, to_physical));
+        w->query_size(pw, ph, to_physical);
+    }
+    // This driver's surface keeps the size it was made with.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen") impl.renderer->set_readable_size(pw, ph);
     SDL_ShowCursor(settings.cursor.visible ? SDL_ENABLE : SDL_DISABLE);
-    w->impl_->applied = settings;
+    impl.applied = settings;
     return w;
 }
 
@@ -301,6 +338,9 @@ void SdlWindow::pump_events(World& world, Entity entity)
                         world.write_message(WindowCloseRequested{entity});
                         world.write_message(AppExit{0});
                         break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                        impl_->pacer.set_period(display_period(impl_->window));
+                        break;
                     default:
                         break;
                 }
@@ -335,9 +375,12 @@ void SdlWindow::apply_settings(const Window& w)
         uint32_t pw = 0, ph = 0;
         float to_physical = 1.0f;
         query_size(pw, ph, to_physical);
-        SDL_SetWindowSize(impl_->window,
-                          std::max(1, static_cast<int>(std::lround(w.resolution.physical_width / to_physical))),
-                          std::max(1, static_cast<int>(std::lround(w.resolution.physical_height / to_physical))));
+        const uint32_t limit = impl_->renderer->max_surface_size();
+        if (w.resolution.physical_width > limit || w.resolution.physical_height > limit)
+            log_warn("vask::render", "window size {} x {} is beyond what the GPU draws; held to {} pixels a side",
+                     w.resolution.physical_width, w.resolution.physical_height, limit);
+        SDL_SetWindowSize(impl_->window, impl_->window_side(w.resolution.physical_width, to_physical),
+                          impl_->window_side(w.resolution.physical_height, to_physical));
     }
     a = w;
 }
@@ -357,7 +400,9 @@ void SdlWindow::draw(World& world)
         query_size(pw, ph, s);
         RgbaImage img = impl_->renderer->read_window(pw, ph);
         for (const auto& path : shots->paths) {
-            if (auto err = save_image(img, path))
+            if (img.empty())
+                log_warn("vask::render", "screenshot {}: cannot read back {} x {} pixels", path_text(path), pw, ph);
+            else if (auto err = save_image(img, path))
                 log_warn("vask::render", "screenshot {}: {}", path_text(path), *err);
             else
                 log_info("vask::render", "screenshot saved to {}", path_text(path));
@@ -365,6 +410,16 @@ void SdlWindow::draw(World& world)
         shots->paths.clear();
     }
     SDL_GL_SwapWindow(impl_->window);
+    impl_->renderer->finish_frame();
+    // Fixed-step runs (VASK_FIXED_DT_MS, tests) go as fast as they can.
+    const auto now = FramePacer::Clock::now();
+    if (!world.get_resource<const ManualClock>()) {
+        const auto next = impl_->pacer.after_frame(now, now - impl_->frame_start, impl_->swap_interval_set);
+        if (next > now) std::this_thread::sleep_until(next);
+        impl_->frame_start = FramePacer::Clock::now();
+    } else {
+        impl_->frame_start = now;
+    }
 }
 
 bool gl_context_available()

@@ -1,5 +1,6 @@
-// UTF-8 <-> UTF-16 for the Win32 calls that take or give wide strings. Never
-// through the ANSI code page: names outside it would be lost.
+// UTF-8 <-> UTF-16 for the Win32 calls that take or give wide strings, through
+// the program's one codec (base/utf8.hpp). Never through the ANSI code page:
+// names outside it would be lost.
 #pragma once
 
 #ifdef _WIN32
@@ -15,28 +16,22 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
+
 namespace vask::win {
 
 // Unpaired surrogates become U+FFFD.
 inline std::string utf8_from_wide(std::wstring_view w)
 {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
 }
 
-// Invalid UTF-8 sequences become U+FFFD.
+// Each bad UTF-8 sequence becomes U+FFFD.
 inline std::wstring wide_from_utf8(std::string_view s)
 {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+    const std::u16string u = utf16_from_utf8(s);
+    return std::wstring(u.begin(), u.end());
 }
 
 }  // namespace vask::win

@@ -24,7 +24,7 @@ BinkAudioTrack track(uint32_t rate, bool stereo = false)
 BinkAudioDecoder decoder(uint32_t rate, bool stereo = false)
 {
     auto d = init_audio_decoder(track(rate, stereo));
-    EXPECT_TRUE(d.ok());
+    EXPECT_TRUE(d.has_value());
     return std::move(d).value();
 }
 
@@ -108,7 +108,7 @@ std::vector<double> cosine_sum(uint32_t n, const std::vector<std::pair<uint32_t,
 
 std::string status_text(const BinkStatus& s)
 {
-    return s.ok() ? std::string("ok") : s.error().message();
+    return s.has_value() ? std::string("ok") : s.error().message();
 }
 
 TEST(BinkAudio, frame_length_overlap_and_bands_follow_the_rate)
@@ -247,10 +247,10 @@ TEST(BinkAudio, blocks_cross_fade_and_channels_interleave)
     // The same two blocks split over two packets fade the same way.
     BinkAudioDecoder e = decoder(22050, true);
     std::vector<int16_t> split;
-    ASSERT_TRUE(decode_audio_packet(e, packet(e, {{{.c0 = a0}, {.c0 = a1}}}), split).ok());
+    ASSERT_TRUE(decode_audio_packet(e, packet(e, {{{.c0 = a0}, {.c0 = a1}}}), split).has_value());
     const std::vector<uint8_t> short_packet = {1, 2, 3, 4};
-    ASSERT_TRUE(decode_audio_packet(e, short_packet, split).ok());  // too short: skipped
-    ASSERT_TRUE(decode_audio_packet(e, packet(e, {{{.c0 = b0}, {.c0 = b1}}}), split).ok());
+    ASSERT_TRUE(decode_audio_packet(e, short_packet, split).has_value());  // too short: skipped
+    ASSERT_TRUE(decode_audio_packet(e, packet(e, {{{.c0 = b0}, {.c0 = b1}}}), split).has_value());
     EXPECT_EQ(split, out);
 }
 
@@ -258,11 +258,11 @@ TEST(BinkAudio, samples_saturate_at_the_16_bit_range)
 {
     BinkAudioDecoder d = decoder(22050);
     std::vector<int16_t> out;
-    ASSERT_TRUE(decode_audio_packet(d, packet(d, {{{.c0 = 4e6}}}), out).ok());
+    ASSERT_TRUE(decode_audio_packet(d, packet(d, {{{.c0 = 4e6}}}), out).has_value());
     EXPECT_EQ(out.front(), 32767);
     BinkAudioDecoder e = decoder(22050);
     out.clear();
-    ASSERT_TRUE(decode_audio_packet(e, packet(e, {{{.c0 = -4e6}}}), out).ok());
+    ASSERT_TRUE(decode_audio_packet(e, packet(e, {{{.c0 = -4e6}}}), out).has_value());
     EXPECT_EQ(out.back(), -32768);
 }
 
@@ -323,9 +323,9 @@ TEST(BinkAudio, decodes_one_track_of_a_whole_movie)
     auto file = bink_test::movie('i', 8, 8, 0, {{44100, 0x3000}, {22050, 0x1000}},
                                  {bink_test::frame_bytes({junk, p0}, {}), bink_test::frame_bytes({junk, p1}, {9, 9})});
     auto h = parse_bink_header(file);
-    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.has_value());
     auto a = decode_audio_track(*h, file, 1);
-    ASSERT_TRUE(a.ok()) << a.error().message();
+    ASSERT_TRUE(a.has_value()) << a.error().message();
     EXPECT_EQ(a->sample_rate, 22050u);
     EXPECT_EQ(a->channels, 1);
     ASSERT_EQ(a->samples.size(), 3u * 960);

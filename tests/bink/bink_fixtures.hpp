@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace vask::bink_test {
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "bink/video_state.hpp"
 #include "tests/bink/bink_fixtures.hpp"
 
@@ -29,6 +32,67 @@ TEST(BinkBits, reads_lowest_bit_first_and_zeros_past_the_end)
     br.set_pos(64);
     br.align32();
     EXPECT_EQ(br.pos(), 64u);
+}
+
+// Reads, skips, jumps and top-ups in random order, against a model that looks up each bit where it
+// lies: the reader's word and its refills must never show anything else, near the end of the data
+// or past it.
+TEST(BinkBits, agrees_with_bit_by_bit_reading_through_every_kind_of_move)
+{
+    std::mt19937 rng(7);
+    for (int run = 0; run < 200; ++run) {
+        std::vector<uint8_t> data(rng() % 40);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        auto bit_at = [&](uint64_t i) { return i / 8 < data.size() ? (data[i / 8] >> (i % 8)) & 1u : 0u; };
+        auto bits_at = [&](uint64_t at, unsigned k) {
+            uint32_t v = 0;
+            for (unsigned j = 0; j < k; ++j) v |= bit_at(at + j) << j;
+            return v;
+        };
+        BitReader br(data);
+        uint64_t pos = 0;
+        for (int step = 0; step < 60; ++step) {
+            const unsigned k = 1 + rng() % 32;
+            switch (rng() % 7) {
+                case 0:
+                    ASSERT_EQ(br.read(k), bits_at(pos, k)) << run << " " << step;
+                    pos += k;
+                    break;
+                case 1:
+                    ASSERT_EQ(br.bit(), bit_at(pos) != 0) << run << " " << step;
+                    pos += 1;
+                    break;
+                case 2:
+                    ASSERT_EQ(br.peek(k), bits_at(pos, k)) << run << " " << step;
+                    break;
+                case 3: {
+                    const uint64_t n = rng() % 3 == 0 ? rng() % 200 : rng() % 9;
+                    br.skip(n);
+                    pos += n;
+                    break;
+                }
+                case 4:
+                    pos = rng() % (data.size() * 8 + 70);
+                    br.set_pos(pos);
+                    break;
+                case 5:
+                    br.align32();
+                    pos = (pos + 31) & ~uint64_t{31};
+                    break;
+                default: {
+                    // Three fields of up to 16 bits after one top-up, as the bundle loops read them.
+                    br.top_up();
+                    for (int f = 0; f < 3; ++f) {
+                        const unsigned w = 1 + rng() % 16;
+                        ASSERT_EQ(br.show(w), bits_at(pos, w)) << run << " " << step;
+                        br.consume(w);
+                        pos += w;
+                    }
+                }
+            }
+            ASSERT_EQ(br.pos(), pos) << run << " " << step;
+        }
+    }
 }
 
 TEST(BinkBits, every_prefix_table_is_complete_and_decodes_its_codes)
@@ -208,7 +272,7 @@ TEST(BinkBits, refills_every_bundle_kind)
     w.put(2, 10).put(0, 10).put(0, 4);                       // inter dc: 0 unsigned, then 0
     w.put(3, 10).bit(false).put(1, 4).put(15, 4).put(0, 4);  // runs
     BitReader br(w.bytes);
-    ASSERT_TRUE(refill_bundles(st, br, 'i').ok());
+    ASSERT_TRUE(refill_bundles(st, br, 'i').has_value());
     EXPECT_EQ(br.pos(), w.pos);
     EXPECT_EQ(values(st.bundles[kBlockKinds]), (std::vector<int16_t>{0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 7}));
     EXPECT_EQ(values(st.bundles[kSubblockKinds]), (std::vector<int16_t>(5, 6)));
@@ -227,11 +291,11 @@ TEST(BinkBits, refills_every_bundle_kind)
     BitWriter w2;
     w2.put(0, 10);  // block kinds end for the plane
     BitReader br2(w2.bytes);
-    ASSERT_TRUE(refill_bundles(st, br2, 'i').ok());
+    ASSERT_TRUE(refill_bundles(st, br2, 'i').has_value());
     EXPECT_EQ(br2.pos(), 10u);
     EXPECT_TRUE(st.bundles[kBlockKinds].ended);
     BitReader br3(w2.bytes);
-    ASSERT_TRUE(refill_bundles(st, br3, 'i').ok());
+    ASSERT_TRUE(refill_bundles(st, br3, 'i').has_value());
     EXPECT_EQ(br3.pos(), 0u);
     EXPECT_FALSE(st.bundles[kBlockKinds].take(v));
 }
@@ -242,7 +306,7 @@ TEST(BinkBits, refuses_bad_refills)
         BinkVideoState st = small_state();
         BitReader br(w.bytes);
         auto s = refill_bundles(st, br, 'i');
-        return s.ok() ? std::string("ok") : s.error().message();
+        return s.has_value() ? std::string("ok") : s.error().message();
     };
     // Four kinds wanted; a run of 8 does not fit.
     EXPECT_EQ(refill_error(BitWriter().put(4, 10).bit(false).put(1, 4).put(13, 4)),

@@ -27,7 +27,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 std::string error_of(const std::vector<uint8_t>& b)
 {
     auto h = parse_bink_header(b);
-    return h.ok() ? std::string("ok") : h.error().message();
+    return h.has_value() ? std::string("ok") : h.error().message();
 }
 
 TEST(BinkContainer, reads_the_header_tracks_and_frame_index)
@@ -40,7 +40,7 @@ TEST(BinkContainer, reads_the_header_tracks_and_frame_index)
     put32(file, index_at + 8, load_le<uint32_t>(file.data() + index_at + 8) | 1);
 
     auto h = parse_bink_header(file);
-    ASSERT_TRUE(h.ok()) << h.error().message();
+    ASSERT_TRUE(h.has_value()) << h.error().message();
     EXPECT_EQ(h->revision, 'g');
     EXPECT_EQ(h->width, 320u);
     EXPECT_EQ(h->height, 200u);
@@ -61,7 +61,7 @@ TEST(BinkContainer, reads_the_header_tracks_and_frame_index)
     EXPECT_EQ(h->frames[1].size, f1.size());
 
     auto p0 = split_frame_packets(*h, file, 0);
-    ASSERT_TRUE(p0.ok());
+    ASSERT_TRUE(p0.has_value());
     ASSERT_EQ(p0->audio.size(), 2u);
     EXPECT_EQ(std::vector<uint8_t>(p0->audio[0].begin(), p0->audio[0].end()), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(p0->audio[1].empty());
@@ -70,7 +70,7 @@ TEST(BinkContainer, reads_the_header_tracks_and_frame_index)
 
     // Audio packets that fill the frame leave an empty video packet.
     auto p1 = split_frame_packets(*h, file, 1);
-    ASSERT_TRUE(p1.ok());
+    ASSERT_TRUE(p1.has_value());
     EXPECT_EQ(p1->audio[1].size(), 2u);
     EXPECT_TRUE(p1->video.empty());
 
@@ -82,7 +82,7 @@ TEST(BinkContainer, an_empty_index_needs_its_end_entry)
     auto file = movie('i', 8, 8, 0, {}, {});
     ASSERT_EQ(file.size(), 48u);
     auto h = parse_bink_header(file);
-    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.has_value());
     EXPECT_EQ(h->frame_count(), 0u);
     file.resize(44);
     EXPECT_EQ(error_of(file), "truncated frame index at offset 0x2c");
@@ -158,9 +158,9 @@ TEST(BinkContainer, refuses_audio_packets_that_leave_their_frame)
     auto split_error = [](const std::vector<uint8_t>& frame, size_t tracks) {
         auto file = movie('i', 8, 8, 0, std::vector<TrackSpec>(tracks), {frame});
         auto h = parse_bink_header(file);
-        EXPECT_TRUE(h.ok());
+        EXPECT_TRUE(h.has_value());
         auto p = split_frame_packets(*h, file, 0);
-        return p.ok() ? std::string("ok") : p.error().message();
+        return p.has_value() ? std::string("ok") : p.error().message();
     };
     const size_t first = 44 + 12 + 8;  // one track, one frame
     EXPECT_EQ(split_error({}, 1), fmt::format("truncated audio packet at offset {:#x}", first));
@@ -179,7 +179,7 @@ TEST(BinkContainer, a_header_that_outlives_its_file_cannot_split_past_it)
 {
     auto file = movie('i', 8, 8, 0, {}, {{1, 2, 3, 4}});
     auto h = parse_bink_header(file);
-    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.has_value());
     file.resize(file.size() - 2);
     EXPECT_EQ(split_frame_packets(*h, file, 0).error(), BinkError::invalid_frame_index(0));
 }

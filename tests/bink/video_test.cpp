@@ -121,7 +121,7 @@ std::vector<uint8_t> luma_packet(uint32_t width, const std::vector<Row>& rows)
 std::string decode_error(BinkVideoDecoder& d, const std::vector<uint8_t>& packet)
 {
     auto s = decode_video_frame(d, packet);
-    return s.ok() ? std::string("ok") : s.error().message();
+    return s.has_value() ? std::string("ok") : s.error().message();
 }
 
 std::vector<uint8_t> block_pixels(const BinkPlane& p, uint32_t x0, uint32_t y0)
@@ -669,7 +669,7 @@ TEST(BinkVideo, decoding_and_converting_frames_allocates_nothing_once_warm)
 
     const long before = bink_test::allocation_count();
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(decode_video_frame(d, packet).ok());
+        ASSERT_TRUE(decode_video_frame(d, packet).has_value());
         write_rgba(d, img);
     }
     EXPECT_EQ(bink_test::allocation_count() - before, 0);
@@ -698,10 +698,10 @@ TEST(BinkMovie, every_cut_and_damaged_byte_of_a_movie_fails_cleanly)
         if (!h) return false;
         auto sound = decode_audio_track(*h, bytes, 0);
         BinkVideoDecoder d = bink_video_decoder_new(*h);
-        bool all = sound.ok();
+        bool all = sound.has_value();
         for (uint64_t f = 0; f < h->frame_count(); ++f) {
             auto p = split_frame_packets(*h, bytes, f);
-            all = all && p.ok() && decode_video_frame(d, p->video).ok();
+            all = all && p.has_value() && decode_video_frame(d, p->video).has_value();
         }
         (void)frame_to_rgba(d);
         return all;

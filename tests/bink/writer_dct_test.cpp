@@ -125,13 +125,13 @@ TEST(BinkWriterDct, CoefficientSetsMatchTheReferenceTransform)
 
             std::vector<uint8_t> file = write_bink_movie(m);
             auto h = parse_bink_header(file);
-            ASSERT_TRUE(h.ok());
+            ASSERT_TRUE(h.has_value());
             BinkVideoDecoder dec = bink_video_decoder_new(*h);
             for (uint64_t fr = 0; fr < 2; ++fr) {
                 auto pk = split_frame_packets(*h, file, fr);
-                ASSERT_TRUE(pk.ok());
+                ASSERT_TRUE(pk.has_value());
                 auto st = decode_video_frame(dec, pk->video);
-                ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
+                ASSERT_TRUE(st.has_value()) << c.name << ": " << st.error().message();
             }
             for (uint32_t i = 0; i < 64; ++i) {
                 const uint8_t expect = static_cast<uint8_t>((inter ? i * 3 + 7 : 0) + want[i]);
@@ -181,13 +181,13 @@ TEST(BinkWriterDct, ResidueAddsItsValuesUntilTheMaskCountRunsOut)
 
         std::vector<uint8_t> file = write_bink_movie(m);
         auto h = parse_bink_header(file);
-        ASSERT_TRUE(h.ok());
+        ASSERT_TRUE(h.has_value());
         BinkVideoDecoder dec = bink_video_decoder_new(*h);
         for (uint64_t fr = 0; fr < 2; ++fr) {
             auto pk = split_frame_packets(*h, file, fr);
-            ASSERT_TRUE(pk.ok());
+            ASSERT_TRUE(pk.has_value());
             auto st = decode_video_frame(dec, pk->video);
-            ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().message();
+            ASSERT_TRUE(st.has_value()) << c.name << ": " << st.error().message();
         }
         for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(dec.plane(0).at(i % 8, i / 8), want[i]) << c.name << " at " << i;
     }

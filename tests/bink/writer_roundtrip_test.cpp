@@ -34,8 +34,8 @@ struct Decoded {
 Decoded parse(std::vector<uint8_t> file)
 {
     auto h = parse_bink_header(file);
-    EXPECT_TRUE(h.ok()) << (h.ok() ? "" : h.error().message());
-    return {h.ok() ? *h : BinkHeader{}, std::move(file)};
+    EXPECT_TRUE(h.has_value()) << (h.has_value() ? "" : h.error().message());
+    return {h.has_value() ? *h : BinkHeader{}, std::move(file)};
 }
 
 // Decodes every frame, calling `check(frame, decoder)` after each.
@@ -45,9 +45,9 @@ void decode_all(const Decoded& d, F check)
     BinkVideoDecoder dec = bink_video_decoder_new(d.header);
     for (uint64_t f = 0; f < d.header.frame_count(); ++f) {
         auto pk = split_frame_packets(d.header, d.file, f);
-        ASSERT_TRUE(pk.ok()) << pk.error().message();
+        ASSERT_TRUE(pk.has_value()) << pk.error().message();
         auto st = decode_video_frame(dec, pk->video);
-        ASSERT_TRUE(st.ok()) << "frame " << f << ": " << st.error().message();
+        ASSERT_TRUE(st.has_value()) << "frame " << f << ": " << st.error().message();
         check(f, dec);
     }
 }
@@ -94,7 +94,7 @@ TEST(BinkWriterRoundTrip, ContainerTracksAndPackets)
     EXPECT_FALSE(d.header.frames[1].keyframe);
     for (uint64_t f = 0; f < 3; ++f) {
         auto pk = split_frame_packets(d.header, d.file, f);
-        ASSERT_TRUE(pk.ok());
+        ASSERT_TRUE(pk.has_value());
         for (uint32_t t = 0; t < 3; ++t) {
             const auto& want = m.tracks[t].packets[f];
             EXPECT_EQ(std::vector<uint8_t>(pk->audio[t].begin(), pk->audio[t].end()), want) << f << " " << t;
@@ -305,8 +305,8 @@ BinkAudio decode_track(const std::vector<uint8_t>& file, uint64_t track)
 {
     Decoded d = parse(file);
     auto a = decode_audio_track(d.header, d.file, track);
-    EXPECT_TRUE(a.ok()) << (a.ok() ? "" : a.error().message());
-    return a.ok() ? *a : BinkAudio{};
+    EXPECT_TRUE(a.has_value()) << (a.has_value() ? "" : a.error().message());
+    return a.has_value() ? *a : BinkAudio{};
 }
 
 TEST(BinkWriterAudio, SingleCoefficientMatchesCosineSum)
@@ -406,7 +406,7 @@ TEST(BinkWriterAudio, TrackWithoutTheDctFlagIsRefused)
     m.video = {{}};
     Decoded d = parse(write_bink_movie(m));
     auto a = decode_audio_track(d.header, d.file, 0);
-    ASSERT_FALSE(a.ok());
+    ASSERT_FALSE(a.has_value());
     EXPECT_EQ(a.error().message(), "unsupported: RDFT Bink audio");
 }
 

@@ -45,14 +45,14 @@ std::vector<uint8_t> hand_file()
 std::string error_of(std::span<const uint8_t> bytes)
 {
     auto r = parse_granny_file(bytes);
-    return r.ok() ? "ok" : r.error().message();
+    return r.has_value() ? "ok" : r.error().message();
 }
 
 TEST(GrannyContainer, reads_a_file_laid_out_by_hand_and_the_builder_writes_the_same_bytes)
 {
     const auto bytes = hand_file();
     auto f = parse_granny_file(bytes);
-    ASSERT_TRUE(f.ok()) << f.error().message();
+    ASSERT_TRUE(f.has_value()) << f.error().message();
     ASSERT_EQ(f->sections.size(), 1u);
     EXPECT_EQ(f->sections[0].data, std::vector<uint8_t>({'h', 'i', 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(f->sections[0].relocation_offset, 124u);
@@ -63,7 +63,7 @@ TEST(GrannyContainer, reads_a_file_laid_out_by_hand_and_the_builder_writes_the_s
     EXPECT_EQ(relocation_at(*f, 0, 4), (Reference{0, 0}));
     EXPECT_EQ(relocation_at(*f, 0, 0), std::nullopt);
     auto s = read_section_string(*f, 0, 0);
-    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.has_value());
     EXPECT_EQ(*s, "hi");
     EXPECT_EQ(*read_section_u32(*f, 0, 4), 0xEEEEEEEEu);
 
@@ -164,7 +164,7 @@ TEST(GrannyContainer, relocation_edges)
     g.pointer({0, 0}, {1, 0});
     g.pointer({0, 0}, {1, 4});
     auto f = parse_granny_file(g.build());
-    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(f.has_value());
     EXPECT_EQ(relocation_at(*f, 0, 0), (Reference{1, 4}));
     EXPECT_EQ(f->sections[0].relocations.size(), 2u);
 
@@ -172,7 +172,7 @@ TEST(GrannyContainer, relocation_edges)
     GrannyBuilder none(0);
     none.set_root({3, 4}, {5, 6});
     auto e = parse_granny_file(none.build());
-    ASSERT_TRUE(e.ok());
+    ASSERT_TRUE(e.has_value());
     EXPECT_TRUE(e->sections.empty());
     EXPECT_TRUE(e->relocations.empty());
     EXPECT_EQ(e->root_type, (Reference{3, 4}));
@@ -189,7 +189,7 @@ TEST(GrannyContainer, compressed_sections_expand_and_their_failures_pass_through
     g.compress(0);
     const auto bytes = g.build();
     auto f = parse_granny_file(bytes);
-    ASSERT_TRUE(f.ok()) << f.error().message();
+    ASSERT_TRUE(f.has_value()) << f.error().message();
     EXPECT_EQ(f->sections[0].compression, 1u);
     EXPECT_EQ(f->sections[0].data, g.data(0));
     EXPECT_EQ(relocation_at(*f, 0, 100), (Reference{1, 8}));
@@ -216,7 +216,7 @@ TEST(GrannyContainer, compressed_sections_expand_and_their_failures_pass_through
 TEST(GrannyContainer, section_reads_are_bounded)
 {
     auto f = parse_granny_file(hand_file());
-    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(f.has_value());
     EXPECT_EQ(read_section_u32(*f, 1, 0).error().message(), "corrupt: no section 1");
     EXPECT_EQ(read_section_u32(*f, 0, 5).error().message(), "truncated section word at offset 0x5");
     EXPECT_EQ(read_section_u32(*f, 0, 0xFFFFFFFE).error().message(), "truncated section word at offset 0xfffffffe");

@@ -20,11 +20,11 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 ModelFile load(const std::vector<uint8_t>& bytes)
 {
     auto f = parse_granny_file(bytes);
-    EXPECT_TRUE(f.ok()) << f.error().message();
+    EXPECT_TRUE(f.has_value()) << f.error().message();
     if (!f) return {};
     auto m = load_granny_model(*f);
-    EXPECT_TRUE(m.ok()) << m.error().message();
-    return m.ok() ? std::move(m).value() : ModelFile{};
+    EXPECT_TRUE(m.has_value()) << m.error().message();
+    return m.has_value() ? std::move(m).value() : ModelFile{};
 }
 
 TEST(GrannyModel, the_sample_character_comes_back_whole_plain_or_compressed)
@@ -135,8 +135,8 @@ GrannyValue mesh_root(std::vector<GrannyValue> vertices, GrannyValue topology = 
 MeshDef mesh_of(const GrannyValue& root)
 {
     auto m = extract_model(root);
-    EXPECT_TRUE(m.ok());
-    return m.ok() && !m->meshes.empty() ? m->meshes[0] : MeshDef{};
+    EXPECT_TRUE(m.has_value());
+    return m.has_value() && !m->meshes.empty() ? m->meshes[0] : MeshDef{};
 }
 
 TEST(GrannyModel, vertex_members_are_decided_by_the_first_vertex_and_cleaned_per_component)
@@ -203,7 +203,7 @@ TEST(GrannyModel, bindings_match_objects_by_identity)
                               arr({obj({{"Mesh", mesh_b}}), obj({{"Mesh", outside}}), obj({{"Mesh", mesh_a}})})}})})},
     });
     auto m = extract_model(root);
-    ASSERT_TRUE(m.ok());
+    ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->meshes[0].material_bindings, (std::vector<std::optional<uint32_t>>{std::nullopt, 0u}));
     EXPECT_EQ(m->models[0].mesh_indices, (std::vector<uint32_t>{1, 0}));
     EXPECT_EQ(m->models[0].skeleton, std::nullopt);  // no "Skeletons" at all
@@ -211,7 +211,7 @@ TEST(GrannyModel, bindings_match_objects_by_identity)
     EXPECT_FALSE(m->art_tool.has_value());
 
     auto empty = extract_model(obj({{"ArtToolInfo", obj({})}}));
-    ASSERT_TRUE(empty.ok());
+    ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->models.empty());
     ASSERT_TRUE(empty->art_tool.has_value());
     EXPECT_EQ(empty->art_tool->units_per_meter, 1.0f);
@@ -225,7 +225,7 @@ TEST(GrannyModel, a_bone_must_follow_its_parent)
         return extract_model(obj({{"Skeletons", arr({obj({{"Bones", arr(bones)}})})}}));
     };
     auto ok = skeleton({integer(-1), real(0), integer(0), integer(1)});
-    ASSERT_TRUE(ok.ok());
+    ASSERT_TRUE(ok.has_value());
     const auto& bones = ok->skeletons[0].bones;
     EXPECT_EQ(bones[0].parent, std::nullopt);
     EXPECT_EQ(bones[1].parent, std::nullopt);  // a Real is no parent
@@ -245,7 +245,7 @@ TEST(GrannyModel, texture_maps_are_followed_nine_levels_deep)
                      {"Maps", arr({obj({{"Usage", str(fmt::format("u{}", d + 1))}, {"Map", level}})})}});
     }
     auto m = extract_model(obj({{"Materials", arr({level})}}));
-    ASSERT_TRUE(m.ok());
+    ASSERT_TRUE(m.has_value());
     const auto& t = m->materials[0].textures;
     ASSERT_EQ(t.size(), 9u);
     EXPECT_EQ(t[0].usage, "");
@@ -271,7 +271,7 @@ TEST(GrannyModel, reader_errors_reach_the_caller_unchanged)
     GrannyBuilder b;
     b.set_root(b.add_type(0, {{6, "bad", std::nullopt, 0}}), b.alloc(0, 4));
     auto f = parse_granny_file(b.build());
-    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(f.has_value());
     EXPECT_EQ(load_granny_model(*f).error().message(), "unsupported: member kind 6 (bad)");
 }
 

@@ -29,8 +29,8 @@ std::vector<uint8_t> apply_tokens(std::span<const Oodle0SubStream> subs)
 std::vector<uint8_t> decode_ok(std::span<const uint8_t> stored, uint32_t size, uint32_t stop0, uint32_t stop1)
 {
     auto r = oodle0_decompress(stored, size, stop0, stop1);
-    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
-    return r.ok() ? r.value() : std::vector<uint8_t>{};
+    EXPECT_TRUE(r.has_value()) << (r.has_value() ? "" : r.error().message());
+    return r.has_value() ? r.value() : std::vector<uint8_t>{};
 }
 
 std::vector<uint8_t> random_bytes(size_t n, uint32_t alphabet, uint32_t seed)
@@ -107,7 +107,7 @@ TEST(Oodle0, a_copy_across_the_first_stop_stays_and_the_next_sub_stream_continue
     // The same stream with stop1 inside the copy of sub-stream 0 skips sub-stream 1 entirely, so the
     // next token read is sub-stream 1's first one, decoded with sub-stream 2's fresh models.
     auto skipped = oodle0_decompress(enc.bytes, 16, 8, 12);
-    ASSERT_TRUE(skipped.ok()) << skipped.error().message();
+    ASSERT_TRUE(skipped.has_value()) << skipped.error().message();
     EXPECT_EQ(std::vector<uint8_t>(skipped->begin(), skipped->begin() + 15),
               std::vector<uint8_t>(expected.begin(), expected.begin() + 15));
     EXPECT_EQ((*skipped)[15], '1');
@@ -196,7 +196,7 @@ TEST(Oodle0, hand_worked_streams)
     // before any output.
     const auto ones = Oodle0Params::from_words(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
     auto r = oodle0_decompress(header(ones, 8, 0xFF), 16, 16, 16);
-    ASSERT_FALSE(r.ok());
+    ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), "corrupt: Oodle0 match distance 4 before start of output at 0x0");
 }
 
@@ -243,12 +243,12 @@ TEST(Oodle0, damaged_input_gives_an_error_value)
     for (const auto& c : cases) {
         auto r = oodle0_decompress(c.stored, c.size, c.stop0, c.stop1);
         if (c.message.empty()) {
-            EXPECT_TRUE(r.ok()) << c.name;
-            if (r.ok()) {
+            EXPECT_TRUE(r.has_value()) << c.name;
+            if (r.has_value()) {
                 EXPECT_EQ(r->size(), c.size) << c.name;
             }
         } else {
-            ASSERT_FALSE(r.ok()) << c.name;
+            ASSERT_FALSE(r.has_value()) << c.name;
             EXPECT_EQ(r.error().message(), c.message) << c.name;
         }
     }
@@ -257,7 +257,7 @@ TEST(Oodle0, damaged_input_gives_an_error_value)
     auto enc = oodle0_encode(bad);
     EXPECT_NE(enc.error, "");
     auto r = oodle0_decompress(enc.bytes, 5, 5, 5);
-    ASSERT_FALSE(r.ok());
+    ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), "corrupt: Oodle0 new symbol with an empty range");
 }
 
@@ -271,7 +271,7 @@ TEST(Oodle0, random_bit_streams_never_crash_and_always_give_a_result)
         const auto s0 = static_cast<uint32_t>(size ? rng() % (size + 1) : 0);
         const auto s1 = static_cast<uint32_t>(s0 + (size - s0 ? rng() % (size - s0 + 1) : 0));
         auto r = oodle0_decompress(stored, size, s0, s1);
-        if (r.ok()) {
+        if (r.has_value()) {
             EXPECT_EQ(r->size(), size);
         }
     }

@@ -1,7 +1,7 @@
-// In-memory value trees for extraction tests.
+// In-memory value trees for extraction tests. Their values live in one arena for the whole test run.
 #pragma once
 
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,21 +10,29 @@
 
 namespace vask::test {
 
+inline GrannyArena& tree_arena()
+{
+    static GrannyArena arena;
+    return arena;
+}
+
 inline GrannyValue obj(std::vector<std::pair<std::string, GrannyValue>> fields)
 {
-    auto o = std::make_shared<GrannyObject>();
-    for (auto& [name, value] : fields) {
-        o->fields.push_back({std::make_shared<const std::string>(name), std::move(value)});
-    }
+    const std::span<GrannyField> made = tree_arena().make<GrannyField>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) made[i] = {tree_arena().copy_text(fields[i].first), fields[i].second};
+    GrannyObject& o = tree_arena().make<GrannyObject>(1)[0];
+    o.fields = made;
     GrannyValue v;
-    v.v = GrannyValue::ObjectPtr(std::move(o));
+    v.v = static_cast<const GrannyObject*>(&o);
     return v;
 }
 
 inline GrannyValue arr(std::vector<GrannyValue> items)
 {
+    const std::span<GrannyValue> made = tree_arena().make<GrannyValue>(items.size());
+    std::copy(items.begin(), items.end(), made.begin());
     GrannyValue v;
-    v.v = std::move(items);
+    v.v = GrannyValue::Array(made);
     return v;
 }
 
@@ -36,9 +44,9 @@ inline GrannyValue integer(int64_t i)
 {
     return GrannyValue{i};
 }
-inline GrannyValue str(std::string s)
+inline GrannyValue str(std::string_view s)
 {
-    return GrannyValue{std::move(s)};
+    return GrannyValue{tree_arena().copy_text(s)};
 }
 
 inline GrannyValue reals(std::vector<float> fs)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/granny/tree_util.hpp"
 #include "tools/granny_builder.hpp"
 
 namespace vask {
@@ -14,24 +15,23 @@ namespace {
 
 using M = GrannyBuilder::Member;
 
+// The tree outlives both the reader and the file.
 struct Tree {
-    GrannyFile file;
-    GrannyResult<GrannyValue> root = GrannyError::corrupt("unread");
+    GrannyResult<GrannyTree> read = Unexpected{GrannyError::corrupt("unread")};
+    const GrannyValue& root() const { return read->root; }
 };
 
 Tree read(const GrannyBuilder& b, ReadLimits limits = {})
 {
     auto f = parse_granny_file(b.build());
-    EXPECT_TRUE(f.ok()) << f.error().message();
-    Tree t{std::move(f).value()};
-    ValueReader reader(t.file, limits);
-    t.root = reader.read_root();
-    return t;
+    EXPECT_TRUE(f.has_value()) << f.error().message();
+    ValueReader reader(*f, limits);
+    return Tree{reader.read_root()};
 }
 
 std::string error_of(const Tree& t)
 {
-    return t.root.ok() ? "ok" : t.root.error().message();
+    return t.read.has_value() ? "ok" : t.read.error().message();
 }
 
 TEST(GrannyValue, objects_are_shared_per_place_and_type_and_cycles_become_references)
@@ -56,8 +56,8 @@ TEST(GrannyValue, objects_are_shared_per_place_and_type_and_cycles_become_refere
     b.pointer(root_type + 3 * 32 + 8, root_type);
 
     auto t = read(b);
-    ASSERT_TRUE(t.root.ok()) << error_of(t);
-    const GrannyValue& r = *t.root;
+    ASSERT_TRUE(t.read.has_value()) << error_of(t);
+    const GrannyValue& r = t.root();
     EXPECT_EQ(member(r, "a").as_object(), member(r, "b").as_object());
     EXPECT_NE(member(r, "a").as_object(), member(r, "c").as_object());
     EXPECT_EQ(*member(member(r, "a"), "n").as_int(), -1);
@@ -127,8 +127,8 @@ TEST(GrannyValue, array_forms_and_their_limits)
     b.set_root(root_type, root);
 
     auto t = read(b);
-    ASSERT_TRUE(t.root.ok()) << error_of(t);
-    const GrannyValue& r = *t.root;
+    ASSERT_TRUE(t.read.has_value()) << error_of(t);
+    const GrannyValue& r = t.root();
     ASSERT_NE(member(r, "three").as_array(), nullptr);
     EXPECT_EQ(numbers(member(r, "three")), (std::vector<float>{0.5f, 1.0f, 1.5f}));
     for (const char* single : {"one", "zero", "negative"}) EXPECT_NE(member(r, single).as_real(), nullptr) << single;
@@ -180,8 +180,8 @@ TEST(GrannyValue, primitive_kinds_convert_exactly)
     for (uint32_t i = 0; i < 16; ++i) b.put_f32(root + 22 + 4 * i, static_cast<float>(i + 1));
     b.set_root(root_type, root);
     auto t = read(b);
-    ASSERT_TRUE(t.root.ok()) << error_of(t);
-    const GrannyValue& r = *t.root;
+    ASSERT_TRUE(t.read.has_value()) << error_of(t);
+    const GrannyValue& r = t.root();
     EXPECT_EQ(*member(r, "s8").as_int(), -1);
     EXPECT_EQ(*member(r, "u8").as_int(), 255);
     EXPECT_EQ(*member(r, "s16").as_int(), -32768);
@@ -232,15 +232,15 @@ GrannyBuilder string_table_file(uint32_t first_kind)
 TEST(GrannyValue, string_table_indices)
 {
     auto t = read(string_table_file(2));
-    ASSERT_TRUE(t.root.ok()) << error_of(t);
-    EXPECT_TRUE(member(*t.root, "zero").is_null());
-    EXPECT_EQ(*member(*t.root, "second").as_string(), "cd");
-    EXPECT_TRUE(member(*t.root, "past_count").is_null());
-    EXPECT_TRUE(member(*t.root, "past_size").is_null());
+    ASSERT_TRUE(t.read.has_value()) << error_of(t);
+    EXPECT_TRUE(member(t.root(), "zero").is_null());
+    EXPECT_EQ(*member(t.root(), "second").as_string(), "cd");
+    EXPECT_TRUE(member(t.root(), "past_count").is_null());
+    EXPECT_TRUE(member(t.root(), "past_size").is_null());
 
     auto plain = read(string_table_file(8));  // same name, another kind: no table
-    ASSERT_TRUE(plain.root.ok()) << error_of(plain);
-    EXPECT_TRUE(member(*plain.root, "second").is_null());
+    ASSERT_TRUE(plain.read.has_value()) << error_of(plain);
+    EXPECT_TRUE(member(plain.root(), "second").is_null());
 }
 
 TEST(GrannyValue, damaged_trees_give_their_errors)
@@ -308,12 +308,9 @@ TEST(GrannyValue, type_records_count_against_the_value_budget)
 
 TEST(GrannyValue, numbers_flattens_ints_and_reals)
 {
-    GrannyValue inner;
-    inner.v = GrannyValue::Array{GrannyValue{0.5f}};
-    GrannyValue v;
-    v.v = GrannyValue::Array{GrannyValue{int64_t{2}}, GrannyValue{std::string("x")}, inner};
+    const GrannyValue v = test::arr({test::integer(2), test::str("x"), test::arr({test::real(0.5f)})});
     EXPECT_EQ(numbers(v), (std::vector<float>{2.0f, 0.5f}));
-    EXPECT_TRUE(numbers(GrannyValue{std::string("x")}).empty());
+    EXPECT_TRUE(numbers(test::str("x")).empty());
 }
 
 }  // namespace

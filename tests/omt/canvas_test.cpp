@@ -142,6 +142,63 @@ TEST(Canvas, writer_runs_decode_like_one_literal_group_per_pixel)
     }
 }
 
+// The colour of one stored value, worked out from the format's rules alone.
+std::array<uint8_t, 4> expected_pixel(uint32_t v, uint16_t depth, std::optional<uint32_t> key)
+{
+    if (depth == 16) {
+        auto expand = [](uint32_t c5) { return static_cast<uint8_t>(c5 << 3 | c5 >> 2); };
+        const bool clear = key && v == (*key & 0xFFFF);
+        return {expand(v >> 10 & 31), expand(v >> 5 & 31), expand(v & 31), static_cast<uint8_t>(clear ? 0 : 255)};
+    }
+    const bool clear = key && v == (*key & 0xFFFFFF);
+    return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
+            static_cast<uint8_t>(clear ? 0 : 255)};
+}
+
+TEST(Canvas, long_literal_groups_convert_every_value_like_single_pixels)
+{
+    // One literal group per row, long enough for whole blocks of pixels and a remainder: channel
+    // extremes, bit 15 and a non-zero top byte beside the key, the key itself, and zero (what an
+    // unkeyed canvas holds as its key).
+    struct Case {
+        uint16_t depth;
+        std::optional<uint32_t> key;
+    } cases[] = {{16, 0x7C1F}, {16, std::nullopt}, {16, 0x8421}, {32, 0xAB123456}, {32, std::nullopt}};
+    for (const auto& c : cases) {
+        CanvasContent content = header(45, 3, c.depth, c.key);
+        const uint32_t key_value = c.key ? (c.depth == 16 ? *c.key & 0xFFFF : *c.key & 0xFFFFFF) : 0x0421;
+        for (uint32_t i = 0; i < 45u * 3; ++i) {
+            uint32_t v = c.depth == 16 ? (i * 2654435761u >> 13) & 0xFFFF : (i * 2654435761u) & 0xFFFFFF;
+            if (i % 7 == 0) v = key_value;
+            if (i % 11 == 0) v = key_value | (c.depth == 16 ? 0x8000u : 0x01000000u);
+            if (i % 13 == 0) v = c.depth == 16 ? 0x7FFF : 0xFFFFFF;
+            if (i % 17 == 5) v = 0;
+            content.values.push_back(v);
+        }
+        Bytes rows;
+        const size_t b = c.depth / 8;
+        for (uint16_t y = 0; y < content.height; ++y) {
+            const size_t row_bytes = b + content.width * b;
+            rows.push_back(static_cast<uint8_t>(row_bytes >> 8));
+            rows.push_back(static_cast<uint8_t>(row_bytes));
+            rows.push_back(static_cast<uint8_t>(content.width - 1));  // the code, little-endian
+            rows.insert(rows.end(), b - 1, 0);
+            for (uint16_t x = 0; x < content.width; ++x) {
+                const uint32_t v = content.values[y * content.width + x];
+                for (size_t k = b; k-- > 0;) rows.push_back(static_cast<uint8_t>(v >> (8 * k)));
+            }
+        }
+        auto r = decode_canvas(write_canvas_raw(content, rows));
+        ASSERT_TRUE(r) << r.error().text();
+        Bytes want;
+        for (uint32_t v : content.values) {
+            const auto p = expected_pixel(v, c.depth, c.key);
+            want.insert(want.end(), p.begin(), p.end());
+        }
+        EXPECT_EQ(r->pixels, want) << c.depth << " key " << c.key.value_or(0);
+    }
+}
+
 TEST(Canvas, the_writer_splits_repeats_longer_than_one_code_and_the_reader_refuses_the_size)
 {
     CanvasContent content = header(40000, 1);

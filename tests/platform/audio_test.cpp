@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
 #include "platform/log.hpp"
 #include "tests/platform/media_fixture.hpp"
 

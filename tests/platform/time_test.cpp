@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -110,6 +111,56 @@ TEST(Time, unusable_fixed_steps_are_logged_and_ignored)
     }
     ScopedEnv env("VASK_FIXED_DT_MS", "0");
     EXPECT_EQ(fixed_dt_from_env(), Duration::zero());
+}
+
+// Frames of `busy` each, started when the pacer said; returns the gaps
+// between starts.
+std::vector<Duration> paced_starts(FramePacer& pacer, std::initializer_list<Duration> busy, bool interval)
+{
+    FramePacer::Clock::time_point start{};
+    std::vector<Duration> gaps;
+    for (Duration b : busy) {
+        const auto next = pacer.after_frame(start + b, b, interval);
+        gaps.push_back(next - start);
+        start = next;
+    }
+    return gaps;
+}
+
+TEST(FramePacer, paces_to_the_period_unless_the_swap_already_waits)
+{
+    const Duration p = 16ms;
+    struct Case {
+        const char* what;
+        bool interval;
+        std::initializer_list<Duration> busy;
+        std::vector<Duration> gaps;
+    } cases[] = {
+        {"no swap interval: short frames wait for the period", false, {1ms, 2ms, 1ms}, {p, p, p}},
+        {"a swap interval that does not wait: the same", true, {1ms, 1ms, 1ms}, {p, p, p}},
+        {"frames of a whole period: the swap waits, nothing more", true, {16ms, 17ms, 15ms}, {16ms, 17ms, 15ms}},
+        {"a late frame starts at once and the count restarts from it", false, {2ms, 30ms, 2ms}, {p, 30ms, p}},
+        {"one slow frame among fast ones does not stop the pacing", true, {1ms, 1ms, 20ms, 1ms}, {p, p, 20ms, p}},
+    };
+    for (const Case& c : cases) {
+        FramePacer pacer(p);
+        EXPECT_EQ(paced_starts(pacer, c.busy, c.interval), c.gaps) << c.what;
+    }
+}
+
+TEST(FramePacer, keeps_to_its_deadlines_when_woken_late)
+{
+    FramePacer pacer(10ms);
+    const FramePacer::Clock::time_point t0{};
+    auto next = pacer.after_frame(t0 + 1ms, 1ms, false);
+    EXPECT_EQ(next, t0 + 10ms);
+    // Woken 2 ms late: the next deadline is still on the 10 ms grid.
+    next = pacer.after_frame(t0 + 13ms, 1ms, false);
+    EXPECT_EQ(next, t0 + 20ms);
+    EXPECT_TRUE(pacer.pacing());
+    // The swap starts waiting a whole period: pacing stops once most recent frames show it.
+    for (int i = 0; i < 16; ++i) pacer.after_frame(t0 + 30ms + i * 10ms, 10ms, true);
+    EXPECT_FALSE(pacer.pacing());
 }
 
 }  // namespace
