@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vask {
 
@@ -74,6 +76,18 @@ inline std::string path_text(const std::filesystem::path& p)
 #endif
 }
 
+// A name read from a file, fit for a message: quoted, with control characters
+// and bytes that are not UTF-8 escaped, and cut after about `max_bytes` bytes
+// (then followed by its length), so a damaged file cannot flood the log.
+inline std::string name_for_message(std::string_view name, size_t max_bytes = 80)
+{
+    if (name.size() <= max_bytes) return fmt::format("{:?}", name);
+    size_t cut = max_bytes;
+    // Back to the start of a character, so a valid name is not cut mid-way.
+    for (int i = 0; i < 3 && cut > 0 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80; ++i) --cut;
+    return fmt::format("{:?}... ({} bytes)", name.substr(0, cut), name.size());
+}
+
 namespace files_detail {
 
 struct FileCloser {
@@ -98,15 +112,6 @@ inline std::FILE* open_file(const std::filesystem::path& p, const char* mode)
 #else
     return std::fopen(p.c_str(), mode);
 #endif
-}
-
-inline IoResult<Ok> write_all(std::FILE* f, std::span<const uint8_t> bytes, const std::filesystem::path& p)
-{
-    errno = 0;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        return io_error(IoError::from_errno(path_text(p)));
-    if (std::fflush(f) != 0) return io_error(IoError::from_errno(path_text(p)));
-    return Ok{};
 }
 
 }  // namespace files_detail
@@ -135,85 +140,46 @@ inline IoResult<std::vector<uint8_t>> read_file_bytes(const std::filesystem::pat
     return out;
 }
 
-// Writes `bytes` over the file in place (created, or truncated and replaced).
-inline IoResult<Ok> write_file_in_place(const std::filesystem::path& p, std::span<const uint8_t> bytes)
-{
-    errno = 0;
-    files_detail::FileCloser file{files_detail::open_file(p, "wb")};
-    if (!file.f) return io_error(IoError::from_errno(path_text(p)));
-    auto r = files_detail::write_all(file.f, bytes, p);
-    if (!r) return r;
-    if (!file.close()) return io_error(IoError::from_errno(path_text(p)));
-    return Ok{};
-}
+// Writes `bytes` over the file in place, creating it when missing. An existing
+// file is overwritten from its start and only then cut to the new length, so an
+// interrupted write leaves old bytes mixed with new ones, never an empty file;
+// the data is flushed to the disk before the call returns.
+IoResult<Ok> write_file_in_place(const std::filesystem::path& p, std::span<const uint8_t> bytes);
 
 // Replaces the file's whole content so that a crash mid-write leaves either the
-// old or the new content: the bytes go to a temporary file beside it, which
-// takes the old file's permissions and is then renamed over it. Where the
-// folder refuses a new file (a writable file in a read-only folder) the file is
-// rewritten in place instead.
-inline IoResult<Ok> write_file_replacing(const std::filesystem::path& p, std::span<const uint8_t> bytes)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path dir = p.parent_path();
-    const fs::path name = p.filename();
-    // Renaming over a link would replace the link itself, not the file it names.
-    if (fs::is_symlink(fs::symlink_status(p, ec))) return write_file_in_place(p, bytes);
+// old or the new content: the bytes go to a temporary file beside it, flushed
+// to the disk, which takes the old file's permissions and then replaces the
+// file in one step. Temporary files that earlier crashes left behind are
+// removed. Where the folder refuses a new file (a writable file in a read-only
+// folder) the file is rewritten in place instead. A link is followed only to a
+// file in the same folder; a link that leads elsewhere is refused, so a save
+// never writes outside the folder the file was found in.
+IoResult<Ok> write_file_replacing(const std::filesystem::path& p, std::span<const uint8_t> bytes);
 
-    fs::path tmp;
-    files_detail::FileCloser file;
-    int open_errno = 0;
-    for (int attempt = 0; attempt < 16 && !file.f; ++attempt) {
-        tmp = dir / fmt::format(".{}.tmp{}", path_text(name), attempt);
-        errno = 0;
-#ifdef _WIN32
-        // The Windows C library has no "x" mode.
-        if (fs::exists(fs::symlink_status(tmp, ec))) {
-            open_errno = EEXIST;
-            continue;
-        }
-        file.f = files_detail::open_file(tmp, "wb");
-#else
-        // "x": never take over a file that is already there (another writer's, or a link).
-        file.f = files_detail::open_file(tmp, "wbx");
-#endif
-        open_errno = errno;
-        if (!file.f && open_errno != EEXIST) break;
-    }
-    if (!file.f) {
-        if (open_errno == EACCES || open_errno == EPERM || open_errno == EROFS) return write_file_in_place(p, bytes);
-        errno = open_errno;
-        return io_error(IoError::from_errno(path_text(tmp)));
-    }
+// The steps of a save at which a test may fail a system call or stop the save
+// as a crash would.
+enum class SaveStep : uint8_t {
+    OpenTemp,        // creating the temporary file
+    TempWritten,     // the temporary file holds the new bytes
+    Replace,         // renaming it over the file
+    OpenInPlace,     // the file is open for the in-place rewrite
+    InPlaceWritten,  // the new bytes are written over the old, not yet cut to length
+};
 
-    auto fail = [&](IoError e) {
-        file.close();
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return io_error(std::move(e));
-    };
-    if (auto r = files_detail::write_all(file.f, bytes, tmp); !r) return fail(r.error());
-    errno = 0;
-    if (!file.close()) return fail(IoError::from_errno(path_text(tmp)));
+// What a test's fault hook makes of a step: go on, fail the step's system call
+// with an errno value, or end the save there without any clean-up (a kill).
+struct SaveFault {
+    enum class Kind : uint8_t { None, Fail, Kill } kind = Kind::None;
+    int error = 0;
+};
 
-    auto old = fs::status(p, ec);
-    if (!ec && fs::exists(old)) {
-        fs::permissions(tmp, old.permissions(), fs::perm_options::replace, ec);
-        ec.clear();
-    }
-    fs::rename(tmp, p, ec);
-#ifdef _WIN32
-    if (ec) {
-        // Some Windows runtimes refuse to rename over an existing file.
-        std::error_code removed;
-        fs::remove(p, removed);
-        ec.clear();
-        fs::rename(tmp, p, ec);
-    }
-#endif
-    if (ec) return fail(IoError::from_code(ec, path_text(p)));
-    return Ok{};
-}
+// Installs a hook that every save consults at each step (an empty function
+// removes it). For tests only; saves are not expected to run concurrently
+// with a change of hook.
+void set_save_fault_hook(std::function<SaveFault(SaveStep)> hook);
+
+// How old a temporary file beside a saved file must be before a save removes
+// it as a crash's leftover; younger ones may belong to a save in progress.
+inline constexpr std::chrono::seconds kStaleTempAge{60};
 
 }  // namespace vask

@@ -1,15 +1,24 @@
 // Text helpers: the game's names compare ignoring ASCII case only, and its text
-// is stored as Latin-1 bytes, held in memory as UTF-8 (code point = byte).
+// is stored as Latin-1 bytes, held in memory as UTF-8 (code point = byte; the
+// conversions are in utf8.hpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
+
 namespace vask {
 
-constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char ascii_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline std::string to_ascii_lower(std::string_view s)
 {
@@ -70,63 +79,5 @@ struct ILess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return icompare(a, b) < 0; }
 };
-
-// Latin-1 bytes to UTF-8: every byte is the code point of the same value.
-inline std::string latin1_to_utf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
-
-// UTF-8 back to Latin-1 bytes. Code points above 0xFF and malformed sequences
-// become `replacement`.
-inline std::string utf8_to_latin1(std::string_view utf8, char replacement = '?')
-{
-    std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > utf8.size()) {
-            out.push_back(replacement);
-            ++i;
-            continue;
-        }
-        uint32_t cp = b & (0x7F >> len);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(utf8[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(replacement);
-            ++i;
-            continue;
-        }
-        out.push_back(cp <= 0xFF ? static_cast<char>(cp) : replacement);
-        i += static_cast<size_t>(len);
-    }
-    return out;
-}
 
 }  // namespace vask

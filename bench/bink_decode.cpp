@@ -1,9 +1,12 @@
 // Decoding a 640 x 480 movie of 300 frames that mixes every block kind, and
-// its 44.1 kHz stereo audio track.
+// its 44.1 kHz stereo audio track. A memcpy of one frame's planes, counted in
+// frames per second, is the yardstick for the video figure; converting the
+// shown frame to RGBA is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/memcpy_baseline.hpp"
 #include "bink/audio.hpp"
 #include "bink/lib.hpp"
 #include "bink/video.hpp"
@@ -79,7 +82,7 @@ void BM_BinkVideoDecode(benchmark::State& state)
 {
     const auto& bytes = movie_bytes();
     auto header = vask::parse_bink_header(bytes);
-    if (!header.ok()) {
+    if (!header.has_value()) {
         state.SkipWithError(header.error().message().c_str());
         return;
     }
@@ -87,8 +90,8 @@ void BM_BinkVideoDecode(benchmark::State& state)
     for (auto _ : state) {
         vask::BinkVideoDecoder dec = vask::bink_video_decoder_new(*header);
         for (uint64_t f = 0; f < header->frame_count(); ++f) {
-            if (!vask::split_frame_packets(*header, bytes, f, packets).ok() ||
-                !vask::decode_video_frame(dec, packets.video).ok()) {
+            if (!vask::split_frame_packets(*header, bytes, f, packets).has_value() ||
+                !vask::decode_video_frame(dec, packets.video).has_value()) {
                 state.SkipWithError("frame failed to decode");
                 return;
             }
@@ -100,18 +103,50 @@ void BM_BinkVideoDecode(benchmark::State& state)
 }
 BENCHMARK(BM_BinkVideoDecode)->Unit(benchmark::kMillisecond);
 
+// The luma plane and two quarter-size chroma planes of one frame.
+void BM_MemcpyFramePlanes(benchmark::State& state)
+{
+    vask::bench::memcpy_baseline(state, size_t{kWidth} * kHeight * 3 / 2);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MemcpyFramePlanes);
+
+void BM_BinkFrameToRgba(benchmark::State& state)
+{
+    const auto& bytes = movie_bytes();
+    auto header = vask::parse_bink_header(bytes);
+    if (!header.has_value()) {
+        state.SkipWithError(header.error().message().c_str());
+        return;
+    }
+    vask::BinkVideoDecoder dec = vask::bink_video_decoder_new(*header);
+    vask::BinkFramePackets packets;
+    if (!vask::split_frame_packets(*header, bytes, 1, packets).has_value() ||
+        !vask::decode_video_frame(dec, packets.video).has_value()) {
+        state.SkipWithError("frame failed to decode");
+        return;
+    }
+    std::vector<uint8_t> rgba(size_t{kWidth} * kHeight * 4);
+    for (auto _ : state) {
+        vask::write_rgba(dec, std::span<uint8_t>(rgba));
+        benchmark::DoNotOptimize(rgba.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BinkFrameToRgba)->Unit(benchmark::kMillisecond);
+
 void BM_BinkAudioDecode(benchmark::State& state)
 {
     const auto& bytes = movie_bytes();
     auto header = vask::parse_bink_header(bytes);
-    if (!header.ok()) {
+    if (!header.has_value()) {
         state.SkipWithError(header.error().message().c_str());
         return;
     }
     double seconds = 0;
     for (auto _ : state) {
         auto audio = vask::decode_audio_track(*header, bytes, 0);
-        if (!audio.ok()) {
+        if (!audio.has_value()) {
             state.SkipWithError(audio.error().message().c_str());
             return;
         }

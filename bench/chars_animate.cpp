@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/chars.hpp"
+#include "engine/chars/chars.hpp"
 #include "granny/container.hpp"
 #include "granny/model.hpp"
 #include "platform/ecs.hpp"

@@ -1,10 +1,12 @@
 // Model loading costs: Oodle0 decompression of a large section, and parsing plus extraction of a
-// character-sized model with its animations.
+// character-sized model with its animations. A memcpy of the section's expanded size is the
+// yardstick for the decompression throughput.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
 
+#include "bench/memcpy_baseline.hpp"
 #include "granny/container.hpp"
 #include "granny/model.hpp"
 #include "granny/oodle0.hpp"
@@ -58,13 +60,19 @@ void BM_Oodle0Decompress16MB(benchmark::State& state)
     static const std::vector<uint8_t> stored = oodle0_compress(data, n / 3, n / 3 * 2, oodle0_default_params(4096));
     for (auto _ : state) {
         auto out = oodle0_decompress(stored, n, n / 3, n / 3 * 2);
-        if (!out.ok() || out->size() != n) state.SkipWithError("decode failed");
+        if (!out.has_value() || out->size() != n) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n);
     state.counters["stored_MB"] = static_cast<double>(stored.size()) / (1 << 20);
 }
 BENCHMARK(BM_Oodle0Decompress16MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Memcpy16MB(benchmark::State& state)
+{
+    bench::memcpy_baseline(state, section_data().size());
+}
+BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond);
 
 // 5,000 triangles, 60 bones, 30 animations with a track per bone.
 void BM_ModelLoad(benchmark::State& state)
@@ -74,9 +82,9 @@ void BM_ModelLoad(benchmark::State& state)
     const auto& bytes = state.range(0) ? packed : plain;
     for (auto _ : state) {
         auto file = parse_granny_file(bytes);
-        if (!file.ok()) state.SkipWithError("parse failed");
+        if (!file.has_value()) state.SkipWithError("parse failed");
         auto model = load_granny_model(*file);
-        if (!model.ok() || model->animations.size() != 30) state.SkipWithError("load failed");
+        if (!model.has_value() || model->animations.size() != 30) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(model);
     }
     state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;

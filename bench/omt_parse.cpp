@@ -1,9 +1,11 @@
-// Parsing a 20 MB archive of 2,000 canvases and decoding every canvas.
+// Parsing a 20 MB archive of 2,000 canvases and decoding every canvas; a memcpy of the archive's
+// size is the yardstick for the decoding throughput (both count the archive's bytes).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/memcpy_baseline.hpp"
 #include "omt/canvas.hpp"
 #include "omt/omt.hpp"
 #include "tools/omt_writer.hpp"
@@ -74,8 +76,14 @@ void parse_and_decode(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
+void memcpy_archive(benchmark::State& state)
+{
+    vask::bench::memcpy_baseline(state, archive_bytes().size());
+}
+
 }  // namespace
 
 BENCHMARK(parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpy_archive)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode_every_canvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_and_decode)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,15 @@
 // A typical frame: a 640 x 480 background, 300 sprites, 3 skinned meshes of
 // about 3,000 triangles and 40 joints, 20 lines of world text. Measures our
 // own CPU work per frame (propagation, extraction, sorting: a headless frame)
-// and, where a GL 3.3 context exists, the full frame including GL submission.
+// and, where a GL 3.3 context exists, the full frame including GL submission
+// and the driver's drawing (draw calls and whole-process CPU per frame).
 // Counts heap allocations per steady-state frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "platform/app.hpp"
@@ -150,9 +152,18 @@ void BM_GlFrame(benchmark::State& state)
     window.resolution.physical_height = 480;
     App app;
     app.add_plugin(DefaultPlugins{window, MediaBackend::Windowed});
+    // Fixed steps: unpaced, as fast as the frames go.
+    app.insert_resource(ManualClock{std::chrono::milliseconds(16)});
     build_scene(app.world());
     for (int i = 0; i < 5; ++i) app.update();
+    const std::clock_t cpu_before = std::clock();
     for (auto _ : state) app.update();
+    // Every thread's processor time, the software renderer's own threads
+    // included: the work a frame costs, where wall time is only its share.
+    state.counters["process_cpu_ms"] = benchmark::Counter(
+        static_cast<double>(std::clock() - cpu_before) * 1e3 / CLOCKS_PER_SEC, benchmark::Counter::kAvgIterations);
+    state.counters["draws_per_frame"] =
+        static_cast<double>(app.world().resource<SdlWindowResource>().window->renderer().draw_calls());
 }
 BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
 

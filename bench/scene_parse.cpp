@@ -36,7 +36,7 @@ std::vector<uint8_t> make_scene(int seed)
         anim.header.name = name + "a";
         anim.frame_count = 12;
         anim.sound = "splash";
-        records.push_back(write_anim(anim, 0, 29));
+        records.push_back(write_anim(anim, 29));
         SpotRecord spot;
         spot.action = "script " + name;
         spot.label = "Look";

@@ -9,13 +9,17 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/assets.hpp"
-#include "engine/flow.hpp"
-#include "engine/font.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/trace.hpp"
-#include "engine/vfs.hpp"
+#include "engine/app/game_app.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/files/assets.hpp"
+#include "engine/files/font.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/scene/anim.hpp"
+#include "engine/scene/click.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/load.hpp"
+#include "engine/scene/plugin.hpp"
+#include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
 #include "platform/media.hpp"
@@ -65,7 +69,8 @@ void write_busy_scene(const std::filesystem::path& root)
         a.fps = static_cast<int16_t>(5 + i % 10);
         a.looping = i % 4 != 0;
         a.pause = i % 4 == 0 ? 1 : 0;
-        records.push_back(write_anim(a, i % 2));
+        a.ping_pong = i % 2 != 0;
+        records.push_back(write_anim(a));
         for (int f = 1; f <= 4; ++f) {
             art.push_back(canvas(id, a.header.name + "0" + std::to_string(f), 24, 24, id));
             ++id;
@@ -84,11 +89,11 @@ void write_busy_scene(const std::filesystem::path& root)
         s.x_b = static_cast<int16_t>(s.x_a + 70);
         s.y_a = static_cast<int16_t>(i / 8 * 96);
         s.y_b = static_cast<int16_t>(s.y_a + 60);
-        s.value_188 = 1;
-        s.value_254 = -1;
-        s.value_256 = -1;
-        s.text_3 = "spot";
-        s.text_5 = "anim" + std::to_string(i);
+        s.hover_mode = 1;
+        s.score_area = -1;
+        s.score_game = -1;
+        s.hover_text = "spot";
+        s.hover_object = "anim" + std::to_string(i);
         records.push_back(write_spot(s));
     }
     write_test_file(root / "Scenes/busy01.scn3", write_scene(records));

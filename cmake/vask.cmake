@@ -19,11 +19,16 @@ if(VASK_FUZZ)
     target_link_options(vask_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# vask_library(<name> [DEPS <targets>...]): a static library of every .cpp in
-# the calling folder (not below it), so adding a module needs no CMake edit.
+# vask_library(<name> [RECURSIVE] [EXCLUDE <files>...] [DEPS <targets>...]): a
+# static library of every .cpp in the calling folder (with RECURSIVE, also in
+# the folders below it), so adding a module needs no CMake edit.
 function(vask_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "RECURSIVE" "" "DEPS;EXCLUDE" ${ARGN})
+    if(ARG_RECURSIVE)
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
     foreach(ex ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
     endforeach()

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/base/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vask {
 

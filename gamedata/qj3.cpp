@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
+#include "base/utf8.hpp"
 
 namespace vask {
 
@@ -40,13 +41,7 @@ std::string unscramble_line(std::span<const uint8_t> bytes, uint8_t key)
     std::string out;
     out.reserve(bytes.size());
     for (uint8_t b : bytes) {
-        const uint8_t v = b ^ key;
-        if (v < 0x80) {
-            out.push_back(static_cast<char>(v));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        }
+        append_utf8(out, static_cast<uint8_t>(b ^ key));
     }
     return out;
 }
@@ -107,37 +102,7 @@ std::string text_file_path(std::string_view name)
 
 bool is_valid_utf8(std::span<const uint8_t> s)
 {
-    size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            return false;  // continuation byte, overlong lead (C0, C1) or past U+10FFFF
-        }
-        if (len > s.size() - i) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-        i += len;
-    }
-    return true;
+    return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(s.data()), s.size()));
 }
 
 std::string tag_text(std::span<const uint8_t> tag)

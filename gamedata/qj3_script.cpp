@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "gamedata/qj3.hpp"
-#include "platform/base/text.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
+#include "base/utf8.hpp"
 #include "gamedata/qj3.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
 
 namespace vask {
 
@@ -64,6 +65,8 @@ void decode_camera(SceneFile& scene)
     scene.view_align_variant = record_u16_or0(b, 200);
     scene.view_align_mode = record_u16_or0(b, 206);
     scene.start_step = read_fixed_name(b, 208);
+    scene.start_condition = read_fixed_name(b, 240);
+    scene.focal_length = record_f32_or0(b, 24);
     if (scene.version == 24 && b.size() > 276) {
         scene.mask_width = record_u16_or0(b, 276);
         scene.mask_height = record_u16_or0(b, 278);
@@ -167,18 +170,9 @@ GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
 
 std::string latin1_to_string(std::span<const uint8_t> bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (uint8_t b : bytes) {
-        if (b == 0) break;
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
+    const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    return latin1_to_utf8(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(zero - bytes.begin())));
 }
 
 std::string read_fixed_name(std::span<const uint8_t> record, size_t pos)
@@ -241,10 +235,10 @@ SpriteRecord read_2dob_record(const SceneRecord& record)
     s.header.condition = read_fixed_name(b, 188);
     s.arg = read_fixed_name(b, 84);
     s.alt = read_fixed_name(b, 116);
-    s.text_3 = read_fixed_name(b, 148);
-    s.text_5 = read_fixed_name(b, 256);
-    s.text_6 = read_fixed_name(b, 288);
-    s.text_7 = read_fixed_name(b, 320);
+    s.hover_text = read_fixed_name(b, 148);
+    s.hover_object = read_fixed_name(b, 256);
+    s.hover_voice = read_fixed_name(b, 288);
+    s.click_sound = read_fixed_name(b, 320);
     return s;
 }
 
@@ -264,6 +258,7 @@ AnimRecord read_anim_record(const SceneRecord& record)
     a.sound_frame = record_i16_or0(b, 234);
     a.step_limit = record_i16_or0(b, 236);
     a.hold = record_u16_or0(b, 270) != 0;
+    a.ping_pong = record_u16_or0(b, 200) != 0;
     return a;
 }
 
@@ -276,19 +271,19 @@ SpotRecord read_spot_record(const SceneRecord& record)
     s.action = read_fixed_name(b, 14);
     s.arg = read_fixed_name(b, 46);
     s.alt = read_fixed_name(b, 78);
-    s.text_3 = read_fixed_name(b, 110);
+    s.hover_text = read_fixed_name(b, 110);
     s.x_a = record_i16_or0(b, 142);
     s.x_b = record_i16_or0(b, 144);
     s.y_a = record_i16_or0(b, 146);
     s.y_b = record_i16_or0(b, 148);
-    s.value_188 = record_u16_or0(b, 188);
+    s.hover_mode = record_u16_or0(b, 188);
     s.label = read_fixed_name(b, 190);
     s.lock = read_fixed_name(b, 222);
-    s.value_254 = record_i16_or0(b, 254);
-    s.value_256 = record_i16_or0(b, 256);
-    s.text_5 = read_fixed_name(b, 258);
-    s.text_6 = read_fixed_name(b, 290);
-    s.text_7 = read_fixed_name(b, 322);
+    s.score_area = record_i16_or0(b, 254);
+    s.score_game = record_i16_or0(b, 256);
+    s.hover_object = read_fixed_name(b, 258);
+    s.hover_voice = read_fixed_name(b, 290);
+    s.click_sound = read_fixed_name(b, 322);
     if (record.version == 23) s.value_354 = record_i16_or0(b, 354);
     return s;
 }
@@ -308,6 +303,59 @@ CharRecord parse_char_record(const SceneRecord& record)
     c.condition = read_fixed_name(b, 362);
     c.outfit = read_fixed_name(b, 396);
     return c;
+}
+
+FormRecord read_form_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    FormRecord f;
+    // A name cut short by the record's end still counts, as far as it goes.
+    f.image = b.size() > 6 ? latin1_to_string(b.subspan(6, std::min<size_t>(32, b.size() - 6))) : std::string();
+    f.x = record_f32_or0(b, 38);
+    f.y = record_f32_or0(b, 42);
+    f.z = record_f32_or0(b, 46);
+    f.moves = record_i16_or0(b, 60) != 0;
+    f.motion_min = record_i16_or0(b, 62);
+    f.motion_max = record_i16_or0(b, 64);
+    f.speed = record_f32_or0(b, 66);
+    return f;
+}
+
+EdgeRecord read_edge_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    EdgeRecord e;
+    e.x_a = record_i16_or0(b, 142);
+    e.x_b = record_i16_or0(b, 144);
+    e.y_a = record_i16_or0(b, 146);
+    e.y_b = record_i16_or0(b, 148);
+    e.ladder_value_1 = record_i16_or0(b, 150);
+    e.ladder_value_2 = record_i16_or0(b, 152);
+    return e;
+}
+
+std::optional<BoxRecord> read_box_record(const SceneRecord& record)
+{
+    const std::span<const uint8_t> b = record.bytes;
+    if (b.size() < 72) return std::nullopt;
+    BoxRecord r;
+    r.name = read_fixed_name(b, 6);
+    r.model_scale = record_f32_or0(b, 38);
+    r.left = record_f32_or0(b, 42);
+    r.top = record_f32_or0(b, 46);
+    r.depth = record_f32_or0(b, 50);
+    r.heading = record_i16_or0(b, 54);
+    r.camera_tilt = record_i16_or0(b, 56);
+    r.width = record_i16_or0(b, 60);
+    r.height = record_i16_or0(b, 62);
+    r.camera_distance = record_f32_or0(b, 64);
+    r.height_offset = record_f32_or0(b, 68);
+    if (b.size() >= 114) {
+        r.outfit = read_fixed_name(b, 72);
+        r.state = record_u16_or0(b, 112);
+    }
+    if (b.size() >= 124) r.variant = record_u16_or0(b, 122);
+    return r;
 }
 
 WalkWindow grid_window(std::span<const uint8_t> mask, uint16_t width, uint16_t height, int16_t x, int16_t y)

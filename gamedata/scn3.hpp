@@ -41,10 +41,12 @@ struct SceneFile {
     std::string name_98;                       // 98..130
     std::string music_track;                   // 166..198
     std::string start_step;                    // 208..240
+    std::string start_condition;               // 240..272: the start step is posted when this holds
     std::optional<std::vector<uint8_t>> mask;  // walk mask, rows of mask_width cells; non-zero = blocked
     uint16_t mask_width = 0;
     uint16_t mask_height = 0;
     float camera_x = 0, camera_y = 0, camera_z = 0;
+    float focal_length = 0;     // of the characters' 3D camera, pixels
     uint16_t version = 0;       // 23 or 24
     uint16_t camera_pitch = 0;  // degrees; above 180 means value - 360
     uint16_t value_20 = 0, value_22 = 0;
@@ -92,9 +94,13 @@ struct ObjectHeader {
     friend bool operator==(const ObjectHeader&, const ObjectHeader&) = default;
 };
 
-struct SpriteRecord {     // 2DOB
-    ObjectHeader header;  // condition from 188..220
-    std::string arg, alt, text_3, text_5, text_6, text_7;
+struct SpriteRecord {          // 2DOB
+    ObjectHeader header;       // condition from 188..220
+    std::string arg, alt;      // condition of the click and the step when it fails
+    std::string hover_text;    // shown while the pointer is over it
+    std::string hover_object;  // object shown and animated while hovered
+    std::string hover_voice;   // voice played when the pointer arrives
+    std::string click_sound;   // interface sound of a click that runs the action
     friend bool operator==(const SpriteRecord&, const SpriteRecord&) = default;
 };
 
@@ -110,20 +116,22 @@ struct AnimRecord {           // ANIM
     int16_t sound_frame = 0;
     int16_t step_limit = 0;  // frame steps per run; 0 or less: unlimited
     bool hold = false;       // a stopping animation keeps its frame
+    bool ping_pong = false;  // with looping: runs back and forth
     friend bool operator==(const AnimRecord&, const AnimRecord&) = default;
 };
 
 struct SpotRecord {  // SPOT
     float value_6 = 0, value_10 = 0;
     std::string action;  // also the spot's name
-    std::string arg, alt, text_3;
+    std::string arg, alt;
+    std::string hover_text;
     int16_t x_a = 0, x_b = 0, y_a = 0, y_b = 0;
-    uint16_t value_188 = 0;  // non-zero: reacts to hover; 2: second glyph set for the label
+    uint16_t hover_mode = 0;  // non-zero: reacts to hover; 2: second glyph set for the label
     std::string label, lock;
-    int16_t value_254 = 0;  // score area shown on hover, -1 none
-    int16_t value_256 = 0;  // score game shown on hover, -1 none
-    std::string text_5, text_6, text_7;
-    int16_t value_354 = 0;  // version 23 only
+    int16_t score_area = 0;  // score area shown on hover, -1 none
+    int16_t score_game = 0;  // score game shown on hover, -1 none
+    std::string hover_object, hover_voice, click_sound;
+    int16_t value_354 = 0;  // version 23 only; nothing reads it
     friend bool operator==(const SpotRecord&, const SpotRecord&) = default;
 };
 
@@ -139,11 +147,51 @@ struct CharRecord {  // CHAR
     friend bool operator==(const CharRecord&, const CharRecord&) = default;
 };
 
+// FORM: a picture of the scene's art, optionally moving back and forth.
+struct FormRecord {
+    std::string image;  // canvas of the scene's art archive
+    float x = 0, y = 0, z = 0;
+    bool moves = false;  // moves between motion_min and motion_max
+    int16_t motion_min = 0, motion_max = 0;
+    float speed = 0;
+    friend bool operator==(const FormRecord&, const FormRecord&) = default;
+};
+
+// ROPE, CREV and LADD: a rectangle the actors climb or cross.
+struct EdgeRecord {
+    int16_t x_a = 0, x_b = 0, y_a = 0, y_b = 0;  // the two x edges, the two y edges
+    int16_t ladder_value_1 = 0;                  // LADD: object member 746
+    int16_t ladder_value_2 = 0;                  // LADD: object member 748
+    friend bool operator==(const EdgeRecord&, const EdgeRecord&) = default;
+};
+
+// A collectible item (BOOT, PRUP, PROP, GADG, PART, GEAR, LKEY), player or
+// robot shown as a 3D model in its own box on the scene.
+struct BoxRecord {
+    std::string name;
+    float model_scale = 0;    // 0 or less stands for 1
+    float left = 0, top = 0;  // the box, logic pixels
+    float depth = 0;
+    int16_t heading = 0;            // of the model, 1/16384 turn
+    int16_t camera_tilt = 0;        // 1/16384 turn
+    int16_t width = 0, height = 0;  // of the box; below 2 stands for 1
+    float camera_distance = 0;
+    float height_offset = 0;  // of the model
+    std::string outfit;       // persons; records of 114 bytes and more
+    uint16_t state = 0;       // records of 114 bytes and more
+    uint16_t variant = 0;     // texture variant of a robot; records of 124 bytes and more
+    friend bool operator==(const BoxRecord&, const BoxRecord&) = default;
+};
+
 ObjectHeader read_object_header(std::span<const uint8_t> record);
 SpriteRecord read_2dob_record(const SceneRecord& record);
 AnimRecord read_anim_record(const SceneRecord& record);
 SpotRecord read_spot_record(const SceneRecord& record);
 CharRecord parse_char_record(const SceneRecord& record);
+FormRecord read_form_record(const SceneRecord& record);
+EdgeRecord read_edge_record(const SceneRecord& record);
+// None for a record shorter than 72 bytes, which holds no box.
+std::optional<BoxRecord> read_box_record(const SceneRecord& record);
 
 // A 64 x 64 walk map cut from the camera record's walk mask around the view,
 // shaped like the actor logic's walk maps.

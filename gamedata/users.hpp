@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/base/files.hpp"
+#include "base/files.hpp"
 
 namespace vask {
 

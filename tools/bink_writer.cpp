@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace vask {
 

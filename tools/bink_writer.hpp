@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/base/image.hpp"
+#include "base/image.hpp"
 
 namespace vask {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
 #include "tools/oodle0_encoder.hpp"
 
 namespace vask {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace vask {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 

@@ -16,6 +16,13 @@
 #include "tools/wav_writer.hpp"
 
 namespace vask {
+
+void add_caption_files(std::map<std::string, std::vector<uint8_t>>& files);  // sample_game_captions.cpp
+void add_logic_files(std::map<std::string, std::vector<uint8_t>>& files);    // sample_game_logic.cpp
+void add_script_files(std::map<std::string, std::vector<uint8_t>>& files);   // sample_game_scripts.cpp
+void add_ui_files(std::map<std::string, std::vector<uint8_t>>& files);       // sample_game_ui.cpp
+void add_ui_lines(std::vector<std::string>& generic);                        // sample_game_ui.cpp
+
 namespace {
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
@@ -212,6 +219,7 @@ std::vector<std::string> generic_lines()
     lines[28] = "Area complete!";
     lines[41] = "Start a new game?";
     lines[47] = "Quit the game?";
+    add_ui_lines(lines);
     return lines;
 }
 
@@ -307,7 +315,8 @@ std::vector<uint8_t> scene_file(const SceneSpec& s)
     bubble.frame_count = 3;
     bubble.fps = 4;
     bubble.looping = true;
-    records.push_back(write_anim(bubble, 1));
+    bubble.ping_pong = true;
+    records.push_back(write_anim(bubble));
 
     for (const SpotSpec& sp : s.spots) {
         SpotRecord r;
@@ -317,10 +326,10 @@ std::vector<uint8_t> scene_file(const SceneSpec& s)
         r.x_b = static_cast<int16_t>(sp.x + sp.w);
         r.y_a = sp.y;
         r.y_b = static_cast<int16_t>(sp.y + sp.h);
-        r.value_188 = 2;
-        r.value_254 = -1;
-        r.value_256 = -1;
-        r.text_7 = "clickselect";
+        r.hover_mode = 2;
+        r.score_area = -1;
+        r.score_game = -1;
+        r.click_sound = "clickselect";
         records.push_back(write_spot(r));
     }
 
@@ -495,10 +504,6 @@ Files build_files()
             write_line_file({s.title, "A scene of the sample game."}, kDefaultScrambleKey);
     }
 
-    // Walks to the hub after a short pause, closing the bars behind it.
-    files["Scripts/gotoworld.qj3"] = write_script_lines(
-        {{"transition", "nextscene", "2"}, {"idle", "0.5"}, {"scene", "world01"}}, kDefaultScrambleKey);
-
     files["Sounds/interface.omt"] = sound_archive({{"bloopmouseover", tone(880, 80, 6000)},
                                                    {"clickselect", tone(660, 60, 8000)},
                                                    {"poweralarm", tone(1320, 200, 5000)},
@@ -520,6 +525,10 @@ Files build_files()
 
     for (const MovieSpec& m : kMovies)
         files[std::string("Movies/") + m.name + ".bik"] = make_solid_movie(64, 48, 6, m.r, m.g, m.b, 22050);
+    add_caption_files(files);
+    add_logic_files(files);
+    add_script_files(files);
+    add_ui_files(files);
     return files;
 }
 

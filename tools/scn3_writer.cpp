@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 
 namespace vask {
 
@@ -126,17 +126,17 @@ RecordBytes write_sprite(const SpriteRecord& s, uint16_t version)
 {
     RecordBuilder b("2DOB", version, size_of("2DOB", version));
     object_header(b, s.header);
-    b.name(84, s.arg).name(116, s.alt).name(148, s.text_3).name(188, s.header.condition);
-    b.name(256, s.text_5).name(288, s.text_6).name(320, s.text_7);
+    b.name(84, s.arg).name(116, s.alt).name(148, s.hover_text).name(188, s.header.condition);
+    b.name(256, s.hover_object).name(288, s.hover_voice).name(320, s.click_sound);
     return b.take();
 }
 
-RecordBytes write_anim(const AnimRecord& a, uint16_t ping_pong, uint16_t version)
+RecordBytes write_anim(const AnimRecord& a, uint16_t version)
 {
     RecordBuilder b("ANIM", version, size_of("ANIM", version));
     object_header(b, a.header);
     b.i16(188, a.frame_count).i16(190, a.fps).u16(192, a.flag_192 ? 1 : 0).i16(194, a.pause);
-    b.u16(196, a.looping ? 1 : 0).u16(198, a.value_198).u16(200, ping_pong).name(202, a.sound);
+    b.u16(196, a.looping ? 1 : 0).u16(198, a.value_198).u16(200, a.ping_pong ? 1 : 0).name(202, a.sound);
     b.i16(234, a.sound_frame).i16(236, a.step_limit).name(238, a.header.condition).u16(270, a.hold ? 1 : 0);
     return b.take();
 }
@@ -145,10 +145,10 @@ RecordBytes write_spot(const SpotRecord& s, uint16_t version)
 {
     RecordBuilder b("SPOT", version, size_of("SPOT", version));
     b.f32(6, s.value_6).f32(10, s.value_10);
-    b.name(14, s.action).name(46, s.arg).name(78, s.alt).name(110, s.text_3);
+    b.name(14, s.action).name(46, s.arg).name(78, s.alt).name(110, s.hover_text);
     b.i16(142, s.x_a).i16(144, s.x_b).i16(146, s.y_a).i16(148, s.y_b);
-    b.u16(188, s.value_188).name(190, s.label).name(222, s.lock).i16(254, s.value_254).i16(256, s.value_256);
-    b.name(258, s.text_5).name(290, s.text_6).name(322, s.text_7);
+    b.u16(188, s.hover_mode).name(190, s.label).name(222, s.lock).i16(254, s.score_area).i16(256, s.score_game);
+    b.name(258, s.hover_object).name(290, s.hover_voice).name(322, s.click_sound);
     if (version == 23) b.i16(354, s.value_354);
     return b.take();
 }

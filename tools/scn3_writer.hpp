@@ -51,20 +51,19 @@ struct CameraSpec {
     uint16_t pitch = 0, value_20 = 0, value_22 = 0;
     float focal = 0;
     uint16_t ambient_red = 0, ambient_green = 0, ambient_blue = 0;
-    std::string music_bank, name_66, name_98, music_track;
+    std::string music_bank{}, name_66{}, name_98{}, music_track{};
     uint16_t view_align_enabled = 0, view_align_variant = 0;
     int32_t value_202 = 0;
     uint16_t view_align_mode = 0;
-    std::string start_step, start_condition;
+    std::string start_step{}, start_condition{};
     // Version 24 only: with a mask the flag is 1 and width x height bytes follow.
-    std::optional<std::vector<uint8_t>> mask;
+    std::optional<std::vector<uint8_t>> mask{};
     uint16_t mask_width = 0, mask_height = 0;
 };
 
 RecordBytes write_camera(const CameraSpec& camera);
 RecordBytes write_sprite(const SpriteRecord& sprite, uint16_t version = 20);
-// ping_pong sits beside the decoded fields; the reader leaves it to the loader.
-RecordBytes write_anim(const AnimRecord& anim, uint16_t ping_pong = 0, uint16_t version = 28);
+RecordBytes write_anim(const AnimRecord& anim, uint16_t version = 28);
 RecordBytes write_spot(const SpotRecord& spot, uint16_t version = 23);
 RecordBytes write_char(const CharRecord& character);
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/flow.hpp"
-#include "engine/game_dir.hpp"
-#include "engine/pack.hpp"
-#include "engine/vfs.hpp"
+#include "engine/app/game_app.hpp"
+#include "engine/app/pack_command.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/files/vfs.hpp"
 #include "platform/app.hpp"
 #include "platform/sys.hpp"
 

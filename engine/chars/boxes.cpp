@@ -1,4 +1,4 @@
-#include "engine/boxes.hpp"
+#include "engine/chars/boxes.hpp"
 
 #include <fmt/format.h>
 
@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/chars.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "logic/actors/mod.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/chars/chars.hpp"
+#include "engine/chars/shadow.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "logic/actors/world.hpp"
 #include "platform/app.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 #include "platform/time.hpp"
 
@@ -30,12 +33,6 @@ constexpr TagFolder kItemFolders[] = {{"BOOT", "Booty"}, {"PRUP", "PowerUps"}, {
                                       {"PART", "Parts"}, {"GEAR", "Gear"},     {"LKEY", "Keys"}};
 constexpr const char* kPlayerTags[] = {"PLAY", "ZRPL", "DGPL", "LABP", "KELP"};
 constexpr const char* kRobotTags[] = {"GBOT", "LBOT", "CBOT", "BBOT", "KBOT"};
-
-template <class T>
-T field(const ByteReader& r, size_t at)
-{
-    return r.read_at<T>(at).value_or(T{});
-}
 
 }  // namespace
 
@@ -75,37 +72,6 @@ float box_camera_tilt_degrees(int16_t value)
     return std::clamp(static_cast<float>(t), -89.5f, 89.5f);
 }
 
-std::optional<Entity> spawn_model_shadow(ModelStores& stores, Commands& commands, std::string_view folder,
-                                         RenderLayers layers, float height_offset, float scale)
-{
-    if (!stores.vfs) return std::nullopt;
-    auto archive =
-        load_omt_cached(stores.archives, *stores.vfs, fmt::format("Models/People/{}/{}_model.omt", folder, folder));
-    if (!archive) return std::nullopt;
-    std::optional<Image> image = canvas_to_image(*archive, "shadow");
-    if (!image) image = canvas_to_image(*archive, folder);
-    if (!image || image->levels.empty()) return std::nullopt;
-    // Black, as opaque as the canvas is dark: the alpha mask keeps the darker half.
-    for (std::vector<uint8_t>& level : image->levels)
-        for (size_t i = 0; i + 3 < level.size(); i += 4) {
-            const uint8_t r = level[i], a = level[i + 3];
-            level[i] = level[i + 1] = level[i + 2] = 0;
-            level[i + 3] = a == 0 ? 0 : static_cast<uint8_t>(255 - r);
-        }
-    Handle<Image> handle = stores.images.add(std::move(*image));
-    Mesh plane;
-    plane.positions = {{-53.5f, 0, -50.0f}, {53.5f, 0, -50.0f}, {53.5f, 0, 50.0f}, {-53.5f, 0, 50.0f}};
-    plane.normals.assign(4, glm::vec3(0, 1, 0));
-    plane.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    plane.indices = {0, 2, 1, 0, 3, 2};  // counter-clockwise seen from above
-    Transform at{{0.0f, height_offset, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(scale)};
-    return commands
-        .spawn(Mesh3d{stores.meshes.add(std::move(plane))},
-               MeshMaterial3d{stores.materials.add(model_material(handle))}, at, Visibility::Hidden, layers,
-               SceneEntity{})
-        .id();
-}
-
 void spawn_boxed_models(World& world, Commands& commands)
 {
     const auto* scene = world.get_resource<const CurrentScene>();
@@ -129,20 +95,18 @@ void spawn_boxed_models(World& world, Commands& commands)
             if (!person) continue;
             kind = *person;
         }
-        if (rec.bytes.size() < 72) continue;
-        const std::string name = read_fixed_name(rec.bytes, 6);
-        if (name.empty()) continue;
-
-        const ByteReader r(rec.bytes);
-        const float model_scale = field<float>(r, 38) > 0.0f ? field<float>(r, 38) : 1.0f;
-        const float left = field<float>(r, 42), top = field<float>(r, 46), depth = field<float>(r, 50);
-        const int16_t heading = field<int16_t>(r, 54);
-        const int16_t tilt_value = field<int16_t>(r, 56);
-        const int16_t w_raw = field<int16_t>(r, 60), h_raw = field<int16_t>(r, 62);
-        const float distance = field<float>(r, 64), lift = field<float>(r, 68);
-        const std::string outfit = rec.bytes.size() >= 114 ? read_fixed_name(rec.bytes, 72) : std::string();
-        const uint16_t state_value = rec.bytes.size() >= 114 ? field<uint16_t>(r, 112) : 0;
-        const uint16_t variant = kind == 2 && rec.bytes.size() >= 124 ? field<uint16_t>(r, 122) : 0;
+        const std::optional<BoxRecord> r = read_box_record(rec);
+        if (!r || r->name.empty()) continue;
+        const std::string& name = r->name;
+        const float model_scale = r->model_scale > 0.0f ? r->model_scale : 1.0f;
+        const float left = r->left, top = r->top, depth = r->depth;
+        const int16_t heading = r->heading;
+        const int16_t tilt_value = r->camera_tilt;
+        const int16_t w_raw = r->width, h_raw = r->height;
+        const float distance = r->camera_distance, lift = r->height_offset;
+        const std::string& outfit = r->outfit;
+        const uint16_t state_value = r->state;
+        const uint16_t variant = kind == 2 ? r->variant : 0;
 
         const std::string path = kind == 0 ? fmt::format("Models/Items/{}/{}_model.GR2", *folder, name)
                                            : fmt::format("Models/People/{}/{}_model.GR2", name, name);
@@ -250,8 +214,9 @@ void BoxesPlugin::build(App& app) const
 {
     app.init_resource<ModelCache>();
     app.init_resource<OmtCache>();
-    app.add_systems(OnEnter(AppState::Playing),
-                    system("spawn_boxed_models", spawn_boxed_models).after("load_scene").after("spawn_characters"));
+    app.add_systems(
+        OnEnter(AppState::Playing),
+        system("spawn_boxed_models", spawn_boxed_models).after(frame::kLoadScene).after(frame::kSpawnCharacters));
     app.add_systems(Update, system("layout_boxed_models", layout_boxed_models).run_if(in_state(AppState::Playing)));
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/models.hpp"
+#include "engine/chars/models.hpp"
 #include "platform/entity.hpp"
 #include "platform/render.hpp"
 
@@ -42,12 +42,6 @@ std::optional<uint8_t> person_kind_for_tag(std::string_view tag);
 std::optional<int16_t> item_number_from_name(std::string_view name);
 // Camera tilt in degrees from 1/16384 turns: rounded down, above 180 wrapped, clamped to +-89.5.
 float box_camera_tilt_degrees(int16_t value);
-
-// The flat shadow under a model: the "shadow" canvas (else the one named like
-// the folder) of "Models/People/{folder}/{folder}_model.omt", black where the
-// canvas is dark. Spawned hidden; none without an image.
-std::optional<Entity> spawn_model_shadow(ModelStores& stores, Commands& commands, std::string_view folder,
-                                         RenderLayers layers, float height_offset, float scale);
 
 // OnEnter(Playing): a box for every item, player and robot record of the scene.
 void spawn_boxed_models(World& world, Commands& commands);

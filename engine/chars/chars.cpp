@@ -1,18 +1,23 @@
-#include "engine/chars.hpp"
+#include "engine/chars/chars.hpp"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/boxes.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/chars/shadow.hpp"
+#include "engine/logic_host/world_engine/sounds.hpp"
+#include "engine/logic_host/world_engine/talk.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "granny/track.hpp"
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 #include "platform/app.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
 #include "platform/hierarchy.hpp"
 #include "platform/log.hpp"
 #include "platform/time.hpp"
@@ -344,7 +349,7 @@ void spawn_characters(World& world, Commands& commands)
     if (chars.empty()) return;
 
     // The focal length in pixels: 480 picture pixels span the view at that distance.
-    float focal = file.records.empty() ? 600.0f : ByteReader(file.records[0].bytes).read_at<float>(24).value_or(0.0f);
+    float focal = file.records.empty() ? 600.0f : file.focal_length;
     if (!(focal >= 1.0f)) focal = 1.0f;  // also NaN
     const float fov = 2.0f * std::atan(240.0f / focal);
     int pitch_deg = static_cast<int16_t>(file.camera_pitch);
@@ -398,15 +403,17 @@ void spawn_characters(World& world, Commands& commands)
 void CharsPlugin::build(App& app) const
 {
     World& world = app.world();
-    game_hooks_mut(world);  // the engine host fills sound_off once it exists
+    game_hooks_mut(world).sound_off = despawn_logic_entities;
     app.init_resource<ModelCache>();
     app.init_resource<AnimEndQueue>();
     app.init_resource<OmtCache>();
-    app.add_systems(OnEnter(AppState::Playing), system("spawn_characters", spawn_characters).after("load_scene"));
-    app.add_systems(
-        Update, chain(system("animate_characters", animate_characters), system("apply_placements", apply_placements))
-                    .after("sync_actor_visuals")
-                    .run_if(in_state(AppState::Playing)));
+    app.add_systems(OnEnter(AppState::Playing),
+                    system(frame::kSpawnCharacters, spawn_characters).after(frame::kLoadScene));
+    app.add_systems(Update, chain(system(frame::kAnimateCharacters, animate_characters),
+                                  system("apply_placements", apply_placements))
+                                .run_if(in_state(AppState::Playing)));
+    app.add_systems(Update,
+                    system("stop_finished_talkers", stop_finished_talkers).run_if(in_state(AppState::Playing)));
 }
 
 }  // namespace vask

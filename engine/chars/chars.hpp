@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/models.hpp"
+#include "engine/chars/models.hpp"
 #include "platform/color.hpp"
 #include "platform/entity.hpp"
 #include "platform/render.hpp"
@@ -59,24 +59,24 @@ struct ModelLook {
 };
 
 struct Character {
-    std::string name;  // also the folder under Models/People/
-    std::vector<Entity> joints;
-    std::vector<std::string> joint_names;
-    std::vector<Transform> rest_pose;
-    std::vector<Entity> outfit_meshes;
-    ModelLook base_look;
-    ModelLook outfit_look;
-    std::optional<CharacterAnim> current;
-    std::optional<std::string> outfit;     // as last given to apply_outfit, untrimmed
-    std::optional<std::string> held_item;  // as last given to attach_held_item
+    std::string name{};  // also the folder under Models/People/
+    std::vector<Entity> joints{};
+    std::vector<std::string> joint_names{};
+    std::vector<Transform> rest_pose{};
+    std::vector<Entity> outfit_meshes{};
+    ModelLook base_look{};
+    ModelLook outfit_look{};
+    std::optional<CharacterAnim> current{};
+    std::optional<std::string> outfit{};     // as last given to apply_outfit, untrimmed
+    std::optional<std::string> held_item{};  // as last given to attach_held_item
     uint8_t eyes_closed = 0;
     uint8_t base_alternate = 0;
     uint8_t outfit_alternate = 0;
     uint8_t outfit_shown = 1;
-    std::shared_ptr<const ModelFile> idle_animation;  // "idle1", or null
+    std::shared_ptr<const ModelFile> idle_animation{};  // "idle1", or null
     RenderLayers render_layers = RenderLayers::layer(0);
-    std::optional<Entity> held_entity;
-    std::optional<Entity> shadow_entity;
+    std::optional<Entity> held_entity{};
+    std::optional<Entity> shadow_entity{};
     uint16_t variant = 0;
 
     JointList joint_list() const { return {joints, joint_names, rest_pose}; }

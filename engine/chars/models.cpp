@@ -1,11 +1,11 @@
-#include "engine/models.hpp"
+#include "engine/chars/models.hpp"
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "base/text.hpp"
 #include "granny/container.hpp"
 #include "granny/track.hpp"
 #include "omt/canvas.hpp"
-#include "platform/base/text.hpp"
 #include "platform/hierarchy.hpp"
 #include "platform/log.hpp"
 

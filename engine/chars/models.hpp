@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/vfs.hpp"
+#include "engine/files/assets.hpp"
+#include "engine/files/vfs.hpp"
 #include "granny/model.hpp"
 #include "platform/assets.hpp"
 #include "platform/ecs.hpp"

@@ -1,4 +1,4 @@
-#include "engine/trace.hpp"
+#include "engine/debug/trace.hpp"
 
 #include <fmt/format.h>
 
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
+#include "base/arith.hpp"
+#include "base/files.hpp"
+#include "base/text.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/files.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 #include "platform/time.hpp"
 

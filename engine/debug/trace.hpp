@@ -10,10 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-// DebugPlugin, which installs all of this, is the harness's.
-#include "engine/debug.hpp"
 
 namespace vask {
 

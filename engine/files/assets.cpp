@@ -1,12 +1,12 @@
-#include "engine/assets.hpp"
+#include "engine/files/assets.hpp"
 
 #include <algorithm>
 #include <cstring>
 
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 #include "omt/canvas.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 
 namespace vask {
@@ -21,12 +21,12 @@ std::shared_ptr<const OmtArchive> load_omt_cached(OmtCache& cache, const Vfs& vf
     if (auto it = cache.archives.find(key); it != cache.archives.end()) return it->second;
     auto bytes = vfs_read(vfs, path);
     if (!bytes) {
-        log_warn(log_assets, "{}", bytes.error().text());
+        if (cache.reported.insert(key).second) log_warn(log_assets, "{}", bytes.error().text());
         return nullptr;
     }
     auto parsed = parse_omt(std::move(bytes).value());
     if (!parsed) {
-        log_warn(log_assets, "{}: {}", path, parsed.error().text());
+        if (cache.reported.insert(key).second) log_warn(log_assets, "{}: {}", path, parsed.error().text());
         return nullptr;
     }
     auto archive = std::make_shared<const OmtArchive>(std::move(parsed).value());

@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
 #include "omt/omt.hpp"
 #include "platform/assets.hpp"
 #include "platform/image_asset.hpp"
@@ -21,10 +22,14 @@ namespace vask {
 // failures are not cached, so a later request reads and parses again.
 struct OmtCache {
     std::unordered_map<std::string, std::shared_ptr<const OmtArchive>> archives;
+    // Keys whose failure was logged: a damaged archive that every scene asks
+    // for (the font) is reported once per run.
+    std::unordered_set<std::string> reported;
 };
 
-// The archive at `path`, parsed once per key. A read or parse failure is
-// logged (WARN, vask::assets) and gives null.
+// The archive at `path`, parsed once per key. A read or parse failure gives
+// null and is tried again at the next call; it is logged (WARN, vask::assets)
+// the first time only.
 std::shared_ptr<const OmtArchive> load_omt_cached(OmtCache& cache, const Vfs& vfs, std::string_view path);
 
 // The "Canv" resource `name` as an RGBA8 sRGB texture. None when the archive

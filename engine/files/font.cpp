@@ -1,11 +1,12 @@
-#include "engine/font.hpp"
+#include "engine/files/font.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "base/arith.hpp"
+#include "base/utf8.hpp"
 #include "omt/canvas.hpp"
-#include "platform/base/arith.hpp"
 
 namespace vask {
 
@@ -15,30 +16,12 @@ constexpr uint32_t space_advance = 5;
 constexpr uint64_t wrap_width = 630;
 constexpr size_t max_lines = 5;
 
-// Invalid UTF-8 gives U+FFFD for one byte, which has no glyph.
+// A bad UTF-8 sequence reads as U+FFFD, which has no glyph and advances nothing.
 char32_t next_char(std::string_view s, size_t& i)
 {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 1) {
-        ++i;
-        return b;
-    }
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return U'\uFFFD';
-    }
-    char32_t cp = b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return U'\uFFFD';
-        }
-        cp = cp << 6 | (c & 0x3F);
-    }
-    i += static_cast<size_t>(len);
-    return cp;
+    const Utf8Char c = decode_utf8_at(s, i);
+    i += c.size;
+    return c.code_point;
 }
 
 // The game's text uses typographic apostrophes and ellipses (in Unicode and

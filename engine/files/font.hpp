@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/image.hpp"
 #include "omt/omt.hpp"
-#include "platform/base/image.hpp"
 
 namespace vask {
 

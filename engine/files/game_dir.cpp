@@ -1,12 +1,13 @@
-#include "engine/game_dir.hpp"
+#include "engine/files/game_dir.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/debug.hpp"
-#include "platform/base/utf8_path.hpp"
+#include "base/utf8.hpp"
+#include "base/utf8_path.hpp"
 #include "platform/sys.hpp"
 
 namespace vask {
@@ -14,30 +15,6 @@ namespace vask {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool valid_utf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80                   ? 1
-                     : (c >= 0xC2 && c <= 0xDF) ? 2
-                     : (c >= 0xE0 && c <= 0xEF) ? 3
-                     : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        uint32_t cp = len == 1 ? c : (c & (0x7Fu >> len));
-        for (size_t k = 1; k < len; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
 
 bool is_regular_following_links(const fs::path& p)
 {
@@ -81,6 +58,13 @@ void add_near(std::vector<fs::path>& out, const fs::path& start)
 }
 
 }  // namespace
+
+std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name)
+{
+    auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end() || std::next(it) == args.end()) return std::nullopt;
+    return *std::next(it);
+}
 
 const std::string* ProcessEnv::var(std::string_view name) const
 {
@@ -146,11 +130,11 @@ std::optional<fs::path> find_game_dir(const ProcessEnv& env)
 {
     std::vector<fs::path> candidates;
     if (auto data = find_arg_value(env.args, "--data")) candidates.push_back(path_from_utf8(*data));
-    if (const std::string* v = env.var("VASK_DATA"); v && valid_utf8(*v)) candidates.push_back(path_from_utf8(*v));
+    if (const std::string* v = env.var("VASK_DATA"); v && is_valid_utf8(*v)) candidates.push_back(path_from_utf8(*v));
     if (auto settings = settings_path(env)) {
         if (auto bytes = read_file_bytes(*settings)) {
             std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            if (valid_utf8(text)) {
+            if (is_valid_utf8(text)) {
                 if (auto dir = parse_settings_game_dir(text)) candidates.push_back(path_from_utf8(*dir));
             }
         }
@@ -163,6 +147,27 @@ std::optional<fs::path> find_game_dir(const ProcessEnv& env)
     for (const fs::path& c : candidates)
         if (is_game_dir(c)) return c;
     return std::nullopt;
+}
+
+StartFolder start_game_folder(const ProcessEnv& env)
+{
+    StartFolder out;
+    out.path = find_game_dir(env);
+    const auto data = find_arg_value(env.args, "--data");
+    if (!data) return out;
+    const fs::path given = path_from_utf8(*data);
+    if (is_game_dir(given)) return out;
+    std::error_code ec;
+    const bool exists = fs::exists(fs::status(given, ec));
+    out.problem =
+        exists ? fmt::format("--data {}: does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)",
+                             path_text(given))
+               : fmt::format("--data {}: no such folder", path_text(given));
+    if (out.path)
+        *out.problem += fmt::format("; using {}", path_text(*out.path));
+    else
+        out.path = given;
+    return out;
 }
 
 SaveGameDirResult save_game_dir(const ProcessEnv& env, const fs::path& folder)
@@ -252,6 +257,11 @@ const ProcessEnv& process_env()
     std::lock_guard guard(g_env_lock);
     if (!g_env) g_env = ProcessEnv::capture({}, std::nullopt, std::nullopt);
     return *g_env;
+}
+
+std::optional<std::string> find_arg_value(std::string_view name)
+{
+    return find_arg_value(process_env().args, name);
 }
 
 std::optional<fs::path> debug_config_dir()

@@ -9,11 +9,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/base/files.hpp"
+#include "base/files.hpp"
 
 namespace vask {
 
@@ -37,6 +38,15 @@ struct ProcessEnv {
                               std::optional<uint32_t> uid);
 };
 
+// The game folder found at start, or none; the launcher may replace it.
+struct GameFolder {
+    std::optional<std::filesystem::path> path;
+};
+
+// The argument after the first argument equal to `name`; none when `name` is
+// absent or is the last argument.
+std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name);
+
 // Holds the qj3.omt file and the Scenes and Sceneart folders (links followed).
 bool is_game_dir(const std::filesystem::path& folder);
 
@@ -54,6 +64,16 @@ std::optional<std::string> parse_settings_game_dir(std::string_view text);
 // The first game folder among --data, VASK_DATA, settings.txt and the folders
 // around the executable and the working directory; the path as built.
 std::optional<std::filesystem::path> find_game_dir(const ProcessEnv& env);
+
+// The game folder at start: find_game_dir's. When --data names a folder that
+// is not a game folder, `problem` says so; when the search then finds nothing,
+// the --data folder is kept, so the launcher names it and says why it cannot
+// play it.
+struct StartFolder {
+    std::optional<std::filesystem::path> path;
+    std::optional<std::string> problem;
+};
+StartFolder start_game_folder(const ProcessEnv& env);
 
 // The outcome of remembering a folder: an error when the write failed; a
 // warning text when nothing was saved for another reason (the caller logs it
@@ -86,6 +106,8 @@ bool no_focus_pause_flag(const ProcessEnv& env);
 // switches are computed from it on first use and kept for the whole run.
 void set_process_env(ProcessEnv env);
 const ProcessEnv& process_env();
+// find_arg_value over the process's arguments.
+std::optional<std::string> find_arg_value(std::string_view name);
 std::optional<std::filesystem::path> debug_config_dir();
 bool no_focus_pause_flag();
 

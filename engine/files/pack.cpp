@@ -1,15 +1,12 @@
-#include "engine/pack.hpp"
+#include "engine/files/pack.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 
-#include "engine/game_dir.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/utf8_path.hpp"
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
 
 namespace vask {
 
@@ -150,8 +147,8 @@ IoResult<PackStats> write_pack_files(const fs::path& exe, std::span<const std::p
 {
     for (const auto& [key, path] : entries) {
         if (key.size() > kPackMaxNameLength)
-            return io_error(IoError::invalid_input(
-                fmt::format("game path of {} bytes is too long for the pack: {}...", key.size(), key.substr(0, 64))));
+            return io_error(
+                IoError::invalid_input(fmt::format("game path too long for the pack: {}", name_for_message(key))));
     }
     if (entries.size() > std::numeric_limits<uint32_t>::max())
         return io_error(IoError::invalid_input("too many files for the pack"));
@@ -204,33 +201,12 @@ IoResult<PackStats> write_pack_files(const fs::path& exe, std::span<const std::p
     trailer.put_string(std::string_view(kPackTrailerMagic.data(), kPackTrailerMagic.size()));
     if (auto r = out.write(trailer.bytes()); !r) return io_error(r.error());
     if (auto r = out.finish(); !r) return io_error(r.error());
+    // The copy runs like the program it was made from (on POSIX a plain new
+    // file would not be executable). A system without permissions leaves it be.
+    std::error_code ec;
+    const auto perms = fs::status(exe, ec).permissions();
+    if (!ec) fs::permissions(output, perms, fs::perm_options::replace, ec);
     return PackStats{entries.size(), offset};
-}
-
-int run_pack_command(std::span<const std::string> args, const std::optional<fs::path>& exe, std::ostream& out,
-                     std::ostream& err)
-{
-    if (args.size() != 2) {
-        err << "usage: vask --pack <installed game folder> <output.exe>\n";
-        return 2;
-    }
-    const fs::path folder = normalize_game_dir(path_from_utf8(args[0]));
-    if (!is_game_dir(folder)) {
-        err << fmt::format("{} does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)\n",
-                           path_text(folder));
-        return 1;
-    }
-    if (!exe) {
-        err << "packing failed: the path of the running executable is unknown\n";
-        return 1;
-    }
-    auto r = write_pack(*exe, folder, path_from_utf8(args[1]));
-    if (!r) {
-        err << fmt::format("packing failed: {}\n", r.error().text());
-        return 1;
-    }
-    out << fmt::format("wrote {}: {} game files, {} MB of data\n", args[1], r->files, r->bytes / 1000000);
-    return 0;
 }
 
 }  // namespace vask

@@ -1,20 +1,10 @@
-// The pack: an installed game folder appended to a copy of the executable, so
-// the copy plays without the folder. Little-endian throughout:
-//
-//   [executable, H bytes]
-//   header  @H     "VASKPACK" | u32 version (1) | u32 entry count N
-//   entries        N x ( u16 name length L | name (game path key, UTF-8) |
-//                        u64 data offset from H | u64 data size )
-//   data           each file's bytes in entry order, no padding
-//   trailer        u64 H | "VASKPAK1"          (the last 16 bytes)
-//
-// The reader is open_pack (engine/vfs.hpp).
+// The pack writer: an installed game folder appended to a copy of the
+// executable, so the copy plays without the folder. The layout is in
+// pack_format.hpp; the reader is open_pack (vfs.hpp).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,17 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/vfs.hpp"
+#include "engine/files/pack_format.hpp"
+#include "engine/files/vfs.hpp"
 
 namespace vask {
-
-inline constexpr std::array<char, 8> kPackHeaderMagic{'V', 'A', 'S', 'K', 'P', 'A', 'C', 'K'};
-inline constexpr std::array<char, 8> kPackTrailerMagic{'V', 'A', 'S', 'K', 'P', 'A', 'K', '1'};
-inline constexpr uint64_t kPackHeaderSize = 16;
-inline constexpr uint64_t kPackTrailerSize = 16;
-inline constexpr uint32_t kPackVersion = 1;
-// An entry's name length is a u16.
-inline constexpr size_t kPackMaxNameLength = 65535;
 
 struct PackStats {
     uint64_t files = 0;
@@ -60,11 +43,5 @@ IoResult<PackStats> write_pack(const std::filesystem::path& exe, const std::file
 IoResult<PackStats> write_pack_files(const std::filesystem::path& exe,
                                      std::span<const std::pair<std::string, std::filesystem::path>> entries,
                                      const std::filesystem::path& output);
-
-// "--pack <installed game folder> <output.exe>": `args` are the arguments after
-// "--pack"; `exe` is the running executable, when the platform could find it.
-// Returns the exit code: 0 done, 1 failed, 2 usage.
-int run_pack_command(std::span<const std::string> args, const std::optional<std::filesystem::path>& exe,
-                     std::ostream& out, std::ostream& err);
 
 }  // namespace vask

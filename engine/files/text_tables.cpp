@@ -1,4 +1,4 @@
-#include "engine/text_tables.hpp"
+#include "engine/files/text_tables.hpp"
 
 namespace vask {
 

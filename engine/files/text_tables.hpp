@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
 #include "gamedata/qj3.hpp"
 
 namespace vask {

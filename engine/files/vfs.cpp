@@ -1,4 +1,4 @@
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
 
 #include <fmt/format.h>
 
@@ -9,10 +9,11 @@
 #include <limits>
 #include <mutex>
 
-#include "engine/pack.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "engine/files/pack_format.hpp"
 
 namespace vask {
 
@@ -147,42 +148,19 @@ IoResult<Ok> walk(const fs::path& root, const fs::path& dir, GameFolderIndex& fi
     return Ok{};
 }
 
+// Pack entry names are UTF-8; each bad sequence becomes one U+FFFD.
 std::string replace_invalid_utf8(std::span<const uint8_t> b)
 {
+    const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
     std::string out;
     out.reserve(b.size());
-    size_t i = 0;
-    while (i < b.size()) {
-        uint8_t c = b[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t min = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF)
-            len = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4)
-            len = 4, min = 0x10000;
-        bool ok = len != 0 && i + len <= b.size();
-        uint32_t cp = ok ? (c & (0x7Fu >> len)) : 0;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (b[i + k] & 0x3Fu);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
-            out.append(reinterpret_cast<const char*>(b.data() + i), len);
-            i += len;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-            // A broken sequence is replaced once: skip its continuation bytes.
-            while (i < b.size() && (b[i] & 0xC0) == 0x80 && c >= 0xC2 && c <= 0xF4) ++i;
-        }
+    for (size_t i = 0; i < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, i);
+        if (c.valid)
+            out.append(text.substr(i, c.size));
+        else
+            append_utf8(out, kReplacementChar);
+        i += c.size;
     }
     return out;
 }
@@ -296,7 +274,8 @@ IoResult<std::optional<Vfs>> open_pack(const fs::path& exe)
         std::string key = replace_invalid_utf8(name);
         auto start = checked_add(header_offset, offset);
         if (!start || !range_fits(*start, size, pack_end))
-            return io_error(IoError::invalid_data(fmt::format("pack entry {} runs past the end of the pack", key)));
+            return io_error(IoError::invalid_data(
+                fmt::format("pack entry {} runs past the end of the pack", name_for_message(key))));
         impl->entries.insert_or_assign(std::move(key), PackSpan{*start, size});
     }
     impl->description = fmt::format("{} files packed into {}", count, exe_text);

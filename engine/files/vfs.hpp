@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/expected.hpp"
-#include "platform/base/files.hpp"
+#include "base/expected.hpp"
+#include "base/files.hpp"
 
 namespace vask {
 

@@ -1,25 +1,23 @@
-#include "engine/flow.hpp"
+#include "engine/flow/steps.hpp"
 
 #include <vector>
 
-#include "engine/boxes.hpp"
-#include "engine/chars.hpp"
-#include "engine/game_dir.hpp"
-#include "engine/game_state.hpp"
-#include "engine/launcher.hpp"
-#include "engine/logic_host.hpp"
-#include "engine/movie.hpp"
-#include "engine/scene.hpp"
-#include "engine/script.hpp"
-#include "engine/trace.hpp"
-#include "engine/ui.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/logic_host/runner.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/script/runner.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/plugin.hpp"
+#include "engine/state/settings.hpp"
+#include "engine/state/users.hpp"
 #include "gamedata/qj3.hpp"
 #include "platform/app.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
-#include "platform/render.hpp"
-#include "platform/transform.hpp"
 
 namespace vask {
 
@@ -182,88 +180,13 @@ void apply_pending_scene(World& world)
     request_state(world, AppState::Loading);
 }
 
-std::string next_boot_step(MovieRequest& request, std::string_view finished, bool skipped)
-{
-    static constexpr std::pair<std::string_view, std::string_view> kChain[] = {
-        {"mlegal", "movie mdorn"},  {"mdorn", "movie mwuq"},      {"mwuq", "movie myuw"},
-        {"myuw", "movie mwobbert"}, {"mwobbert", "movie mintro"},
-    };
-    const std::string name = to_ascii_lower(finished);
-    if (!skipped)
-        for (const auto& [movie, next] : kChain)
-            if (name == movie) return std::string(next);
-    request.boot_chain = false;
-    return "scene menu01";
-}
-
-void on_movie_finished(World& world, std::string_view finished)
-{
-    const std::string current = world.resource<const CurrentScene>().name;
-    const std::string name = to_ascii_lower(finished);
-    if (name == "mdemo") {
-        request_quit(world);
-        return;
-    }
-    if (name == "mend") {
-        run_flow_step(world, "movie mCredits");
-        return;
-    }
-    if (name == "mcredits") {
-        run_flow_step(world, iequals(current, "menu03") ? "scene menu03" : "scene menu01");
-        set_var(world, kVarOpeningTransition, 3);
-    }
-    const bool finished_over_scene = finish_movie(world);
-    world.resource<MovieRequest>().requested.reset();
-    if (!world.resource<const GameState>().pending_scene && !finished_over_scene && !current.empty())
-        request_state(world, AppState::Loading);
-    if (is_playing(world)) {
-        if (const auto hook = game_hooks(world).after_movie) hook(world);
-    }
-}
-
 void FlowPlugin::build(App& app) const
 {
     app.add_plugin<GameStatePlugin>();
     app.add_message<FlowStep>();
     app.init_resource<MovieRequest>();
     app.add_systems(Update, chain(system("drain_flow_steps", drain_flow_steps),
-                                  system("apply_pending_scene", apply_pending_scene)));
-}
-
-Window game_window()
-{
-    Window window;
-    window.title = "Zandor Reef Rescue";
-    window.resolution.physical_width = 1280;
-    window.resolution.physical_height = 960;
-    window.resolution.scale_factor = 1.0f;
-    window.resolution.scale_factor_override = std::nullopt;
-    return window;
-}
-
-void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
-{
-    app.add_plugin(DefaultPlugins{game_window(), backend});
-    app.init_state(AppState::Intro);
-    app.insert_resource(ClearColor{Color::black()});
-    app.insert_resource(GameFolder{find_game_dir(process_env())});
-    app.add_plugin<LauncherPlugin>();
-    app.add_plugin<DebugPlugin>();
-    app.add_plugin<ScenePlugin>();
-    app.add_plugin<ScriptPlugin>();
-    app.add_plugin<FlowPlugin>();
-    app.add_plugin<MoviePlugin>();
-    app.add_plugin<CharsPlugin>();
-    app.add_plugin<BoxesPlugin>();
-    app.add_plugin<LogicHostPlugin>();
-    app.add_plugin<UiPlugin>();
-    app.add_systems(Startup, system("spawn_camera", [](World& world) {
-                        world.spawn(Camera{}, Camera2d{}, Transform{}, GlobalTransform{});
-                    }));
-    if (pack) {
-        log_info("vask", "game data: {}", pack->description());
-        app.insert_resource(std::move(*pack));
-    }
+                                  system(frame::kApplyPendingScene, apply_pending_scene)));
 }
 
 }  // namespace vask

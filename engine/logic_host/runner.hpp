@@ -1,58 +1,72 @@
-// The logic runner: keeps the current scene's logic and lends it out. Until the
-// runner and the engine host exist, no scene logic is created, and one that a
-// caller puts in is kept but not called through a host.
+// The logic runner: keeps the current scene's logic (logic_slot.hpp) and its
+// actor world while a scene plays, steps both every frame with the pointer,
+// the keys and the frame time, carries the actors' output to the engine, the
+// scene logic or the log, and starts and ends the scene logic as Playing is
+// entered and left.
+//
+// Log target "vask::logic_host".
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
+#include <utility>
 
+#include "engine/logic_host/logic_slot.hpp"
 #include "logic/scene_logic.hpp"
+#include "platform/keycodes.hpp"
 
 namespace vask {
 
 class App;
 class World;
+struct SceneFile;
 
-// A sprite drawn for the logic: its size in logic pixels.
-struct LogicSprite {
-    float w = 0.0f;
-    float h = 0.0f;
+// The pointer as the logic step last saw it, logic pixels; none at a scene's start.
+struct LastPointer {
+    std::optional<std::pair<float, float>> point;
 };
 
-// Top-left corner of a logic sprite relative to the view, logic pixels.
-struct ScreenPos {
-    float x = 0.0f;
-    float y = 0.0f;
-};
+// ---- the frame ----
 
-// The text tables of the running scene logic: the scene's own "Text/{scene}"
-// and "Text/generic". A missing line reads as empty text.
-struct SceneTexts {
-    std::vector<std::string> scene;
-    std::vector<std::string> generic;
-};
+// Every frame while Playing: see the step's comments in runner_step.cpp.
+void update_logic_host(World& world);
 
-// Main-thread-only: the loaded scene logic, if any.
-struct SceneLogicSlot {
-    std::unique_ptr<SceneLogic> logic;
-};
+// The pointer in scene logic pixels (view offset included): the harness's
+// point when it holds one, else the window's pointer through the scene camera.
+std::optional<std::pair<float, float>> cursor_logic_pos(World& world);
 
-// Takes the loaded logic out of the world; give it back with put_scene_logic.
-std::unique_ptr<SceneLogic> take_scene_logic(World& world);
-void put_scene_logic(World& world, std::unique_ptr<SceneLogic> logic);
+// The character a key hands the logic: Enter 13, Space 32, arrows 6 to 9,
+// Escape 27, letters in lower case, digits; none for any other key.
+std::optional<uint32_t> key_char(KeyCode key);
 
-// The flow step "function": the scene logic's numbered function (-1 for a missing number).
-void run_scene_function(World& world, int32_t n, int32_t argument);
+// The transition hook, first in every frame: the logic's bars requests start
+// transitions, BarsRequest then reports the bars' state, and every finished
+// transition nobody waited on reaches the logic's on_transition.
+void apply_transition_requests(World& world);
 
-// Hooks: 2 (undecided) without a scene logic; the level of the loaded logic.
-uint8_t logic_condition(World& world, int32_t a, int32_t b);
-std::optional<int16_t> logic_level(World& world);
-void after_movie(World& world);
+// Copies the scene status the controllers read (and the arrow keys held)
+// into the actor world.
+void hand_over_scene_state(World& world, const SceneLogic& logic);
 
-// Fills the hooks logic_condition, logic_level and after_movie.
+// (take_actor_world calls, player calls) so far; a handler that changed
+// neither left the players alone.
+std::pair<uint32_t, uint32_t> actor_world_call_counts(World& world);
+
+// ---- starting and ending ----
+
+// The scene mode of the CAMR record: the f32 at bytes 162..165, held to the
+// i16 range and truncated (NaN 0); 0 without a file or records.
+int16_t scene_mode_of(const SceneFile* file);
+
+// OnEnter(Playing), after the scene, its characters and boxes are spawned.
+void start_scene_logic(World& world);
+// OnExit(Playing), before the scene's entities are despawned.
+void end_scene_logic(World& world);
+
+// Hooks, the resources the runner and the engine host share, and the runner's
+// systems: scene start and end, and the frame chain logic step, actor
+// visuals, canvas upload, HUD and logic sprites, while Playing.
 struct LogicHostPlugin {
     void build(App& app) const;
 };

@@ -1,8 +1,7 @@
-// The movie player: the boot chain's logo movies and other full-screen movies
-// in the Movie state, and movies over a running scene in Playing. A movie is
-// read whole, its sound track decoded at once into one in-memory WAVE sound,
-// and its picture rewritten frame by frame as real time passes; any key or a
-// left click skips it. At the end control goes back to the flow.
+// The movie player: the movie in progress, its start and the end of a movie
+// that played over the scene. A movie is read whole and its sound track
+// decoded at once into one in-memory WAVE sound; playback.hpp rewrites its
+// picture frame by frame and reports its end.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +18,6 @@
 
 namespace vask {
 
-class App;
 class Commands;
 class Vfs;
 class World;
@@ -60,24 +58,14 @@ void start_movie(Commands& commands, std::string name, const Vfs* vfs, Assets<Im
 // removes a movie that shows and pauses the world for the movie.
 void start_movie(World& world, std::string name, bool over_scene);
 
-// Ends the playing movie now, as a skip or at its natural end: the next boot
-// step while the boot chain runs, else on_movie_finished (deferred).
-void end_movie(World& world, bool skipped);
+// Frames per second of the header; 0 without a usable rate.
+double movie_frame_rate(const BinkHeader& header);
 
 // Removes a movie that played over the scene and resumes the world: true.
 // Anything else (no movie, a full-screen one) is left alone: false.
 bool finish_movie(World& world);
 
-// Systems, registered by MoviePlugin.
-void start_entered_movie(World& world, Commands& commands);    // OnEnter(Movie)
-void read_movie_input(World& world);                           // PreUpdate, after input is collected
-void start_requested_movie(World& world, Commands& commands);  // Update, chained with the two below
-void follow_scene_camera(World& world);
-void advance_movie_frames(World& world, Commands& commands);
-void clear_movie(World& world, Commands& commands);  // OnExit(Movie)
-
-struct MoviePlugin {
-    void build(App& app) const;
-};
+// Despawns the sprite and sound of any movie through `commands`.
+void despawn_movie_entities(World& world, Commands& commands);
 
 }  // namespace vask

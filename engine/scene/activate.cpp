@@ -1,18 +1,24 @@
 // Scene activation, object conditions and the scene-change guard.
+#include "engine/scene/activate.hpp"
+
 #include <algorithm>
 #include <utility>
 
-#include "engine/assets.hpp"
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "engine/music.hpp"
-#include "engine/scene.hpp"
-#include "engine/script.hpp"
-#include "engine/trace.hpp"
-#include "engine/transition.hpp"
-#include "engine/vfs.hpp"
+#include "base/text.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/files/assets.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/logic_host/actors.hpp"
+#include "engine/logic_host/world_engine/scene_objects.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/hub.hpp"
+#include "engine/screens/music.hpp"
+#include "engine/screens/transition.hpp"
+#include "engine/screens/ui.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 
@@ -59,7 +65,7 @@ std::optional<std::string> choose_post(World& world, std::string_view start_step
     }
     if (!post.empty()) {
         if (post.size() >= 5 && istarts_with(post, "movie")) {
-            if (scene_links::hub_in_load_scene(world)) {
+            if (world.resource<const HubState>().in_load_scene) {
                 // When an older held movie still waits, this one queues behind it as the pending post.
                 if (held.text.empty())
                     held.text = std::move(post);
@@ -106,29 +112,29 @@ void activate_scene(World& world)
     const std::string name = world.resource<const CurrentScene>().name;
     record_activation(name);
     if (auto* state = world.get_resource<GameState>()) state->scene_changing = false;
-    scene_links::hub_reset(world, name);
+    reset_hub_state(world, name);
     if (!name.empty()) {
-        if (to_ascii_lower(name).find("load") != std::string::npos) scene_links::hub_area_complete(world);
+        if (to_ascii_lower(name).find("load") != std::string::npos) on_area_complete(world);
         if (iequals(name, "world01")) {
             if (const auto* vfs = world.get_resource<const Vfs>())
                 (void)load_omt_cached(world.resource<OmtCache>(), *vfs, "Sounds/world.omt");
         }
     }
     apply_object_conditions(world);
-    if (scene_links::hub_in_stats_menu(world)) scene_links::hub_update_stats(world);
+    if (world.resource<const HubState>().in_stats_menu) update_hub_stats(world);
 
     std::string bank, track, start_step, start_condition;
     if (const auto& file = world.resource<const CurrentScene>().scene_file) {
         bank = file->music_bank;
         track = file->music_track;
         start_step = file->start_step;
-        if (!file->records.empty()) start_condition = read_fixed_name(file->records.front().bytes, 240);
+        start_condition = file->start_condition;
     }
     auto& music = world.resource<MusicRequest>();
     music.ambience_name = bank;
     music.music_name = track;
-    scene_links::scene_apply_music_request(world);
-    scene_links::scene_clear_hover_info(world);
+    apply_music_request(world);
+    clear_hover_info(world);
 
     if (auto post = choose_post(world, start_step, start_condition)) {
         log_info(kLog, "activation posts: {}", *post);
@@ -136,8 +142,7 @@ void activate_scene(World& world)
     }
     world.resource<ClickDelay>().ms = 500.0f;
 
-    const uint16_t v = take_var(world, kVarOpeningTransition);
-    if (v >= 1 && v <= 4) scene_links::scene_start_transition(world, static_cast<uint8_t>(v + 1));
+    next_scene_transition(world);
 
     trace_objects(world);
     remember_scene(world.resource<RecentScenes>(), name);
@@ -165,14 +170,37 @@ void apply_object_conditions(World& world)
     for (const auto& [e, text] : characters) {
         const bool holds = check_condition(world, text);
         if (!world.is_alive(e)) continue;
-        if (!scene_links::scene_set_character_shown(world, e, holds)) apply_condition(world, e, holds);
+        if (!set_listed_character_shown(world, e, holds)) apply_condition(world, e, holds);
     }
 }
 
 bool scene_change_busy(World& world)
 {
     if (const auto* bars = world.get_resource<const TransitionBars>(); bars && bars->bar_state != 0) return true;
-    return scene_links::scene_player_walks_to_door(world);
+    return player_walks_to_door(world);
+}
+
+void remember_scene(RecentScenes& recent, std::string_view name)
+{
+    std::erase_if(recent.names, [&](const std::string& n) { return iequals(n, name); });
+    const bool full = recent.names.size() >= 10;
+    recent.names.emplace_back(name);
+    if (full) recent.names.erase(recent.names.begin());
+}
+
+bool is_recent_scene(World& world, std::string_view name)
+{
+    const auto* recent = world.get_resource<const RecentScenes>();
+    if (!recent) return false;
+    return std::any_of(recent->names.begin(), recent->names.end(),
+                       [&](const std::string& n) { return iequals(n, name); });
+}
+
+void restore_held_post(World& world)
+{
+    auto& held = world.resource<HeldPost>();
+    auto& pending = world.resource<PendingScript>();
+    if (pending.text.empty() && !held.text.empty()) pending.text = std::exchange(held.text, std::string());
 }
 
 }  // namespace vask

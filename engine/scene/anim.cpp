@@ -1,10 +1,12 @@
 // Per-frame scene layout: the camera fit, the form re-layout and the frame animations.
+#include "engine/scene/anim.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/ui.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/screens/ui.hpp"
+#include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
@@ -143,8 +145,8 @@ void layout_form_objects(World& world)
     world.query<const RecordIndex, SceneObject, FormMotion, Transform>().each(
         [&](const RecordIndex& index, SceneObject& object, FormMotion& motion, Transform& transform) {
             if (index.index >= records.size() || !records[index.index].has_tag("FORM")) return;
-            const auto& bytes = records[index.index].bytes;
-            const float x = record_f32_or0(bytes, 38), y = record_f32_or0(bytes, 42);
+            const FormRecord form = read_form_record(records[index.index]);
+            const float x = form.x, y = form.y;
             const float w = object.rect[2] - object.rect[0], h = object.rect[3] - object.rect[1];
             object.rect = {x, y, x + w, y + h};
             motion.direction = 1.0f;

@@ -1,11 +1,12 @@
-#include "engine/canvas.hpp"
+#include "engine/scene/canvas.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/game_state.hpp"
-#include "engine/logic_host.hpp"
-#include "engine/scene.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/logic_host/components.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/transform.hpp"
@@ -124,7 +125,7 @@ void upload_canvas(World& world)
 void CanvasPlugin::build(App& app) const
 {
     app.init_resource<LogicCanvas>();
-    app.add_systems(Update, system(kUploadCanvas, upload_canvas).run_if(in_state(AppState::Playing)));
+    app.add_systems(Update, system(frame::kUploadCanvas, upload_canvas).run_if(in_state(AppState::Playing)));
 }
 
 }  // namespace vask

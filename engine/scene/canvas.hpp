@@ -67,9 +67,6 @@ void canvas_clear(LogicCanvas& canvas);
 // only on change) and a dirty canvas is copied into its image once.
 void upload_canvas(World& world);
 
-// The system name of upload_canvas, for ordering it after the logic frame.
-inline constexpr const char* kUploadCanvas = "upload_canvas";
-
 // Inserts LogicCanvas (empty) and schedules upload_canvas while Playing. Added
 // by the logic runner's plugin.
 struct CanvasPlugin {

@@ -1,14 +1,22 @@
 // Hover and clicks on a scene's hotspots and clickable objects.
+#include "engine/scene/click.hpp"
+
 #include <algorithm>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/script.hpp"
-#include "engine/trace.hpp"
-#include "engine/vfs.hpp"
+#include "base/text.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/logic_host/components.hpp"
+#include "engine/logic_host/scene_texts.hpp"
+#include "engine/scene/anim.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/load.hpp"
+#include "engine/scene/sounds.hpp"
+#include "engine/script/runner.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
-#include "platform/base/text.hpp"
 #include "platform/input.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
@@ -43,28 +51,28 @@ bool empty_step(std::string_view step)
 
 void enter_hotspot(World& world, const Hotspot& spot)
 {
-    if (!spot.text_5.empty()) {
-        if (auto object = find_object_entity(world, spot.text_5)) {
+    if (!spot.hover_object.empty()) {
+        if (auto object = find_object_entity(world, spot.hover_object)) {
             const auto* vis = world.find<const Visibility>(*object);
             if (!vis || *vis == Visibility::Hidden) world.insert(*object, Visibility::Inherited);
             if (auto* anim = world.find<FrameAnim>(*object)) restart_frame_anim(*anim);
         }
     }
-    if (!spot.text_6.empty() && !find_voice_object(world, spot.text_6) && world.has_resource<Vfs>()) {
+    if (!spot.hover_voice.empty() && !find_voice_object(world, spot.hover_voice) && world.has_resource<Vfs>()) {
         std::vector<Entity> voices;
         world.query<const SoundName>().each([&](Entity e, const SoundName& n) {
             if (n.name.starts_with("voice:")) voices.push_back(e);
         });
         for (Entity e : voices) world.despawn_recursive(e);
-        if (auto sound = play_scene_sound(world, spot.text_6, std::nullopt))
-            world.insert(*sound, SoundName{"voice:" + spot.text_6});
+        if (auto sound = play_scene_sound(world, spot.hover_voice, std::nullopt))
+            world.insert(*sound, SoundName{"voice:" + spot.hover_voice});
     }
 }
 
 void leave_hotspot(World& world, const Hotspot& spot)
 {
-    if (spot.text_5.empty()) return;
-    auto object = find_object_entity(world, spot.text_5);
+    if (spot.hover_object.empty()) return;
+    auto object = find_object_entity(world, spot.hover_object);
     if (!object) return;
     const auto* vis = world.find<const Visibility>(*object);
     if (!vis || *vis == Visibility::Hidden) return;
@@ -79,7 +87,7 @@ void hover_pass(World& world, const std::vector<Entity>& list, std::optional<Poi
         if (!found) continue;
         const Hotspot spot = *found;  // conditions and sounds may change the world
         if (locked(world, spot)) continue;
-        if (spot.values[0] == 0 && spot.text_5.empty() && spot.text_6.empty()) continue;
+        if (spot.hover_mode == 0 && spot.hover_object.empty() && spot.hover_voice.empty()) continue;
         const bool in = pointer && inside(spot.raw_rect, *pointer);
         if (in && !spot.hovered) {
             if (!check_condition(world, spot.arg) && spot.alt.empty()) continue;
@@ -92,33 +100,32 @@ void hover_pass(World& world, const std::vector<Entity>& list, std::optional<Poi
     }
 }
 
-HoverResult hover_result(World& world, const std::vector<Entity>& list, std::optional<Point> pointer)
+HoverInfo hover_result(World& world, const std::vector<Entity>& list, std::optional<Point> pointer)
 {
-    HoverResult out;
+    HoverInfo out;
     if (!pointer) return out;
     const auto target = find_hit_object(list, world, *pointer);
     if (!target) return out;
     const Hotspot spot = world.get<const Hotspot>(*target);
-    if (!spot.text_3.empty()) out.text = spot.text_3;
+    if (!spot.hover_text.empty()) out.text = spot.hover_text;
     if (!spot.is_spot) return out;
     if (locked(world, spot)) {
-        out.text = scene_links::generic_locked_text(world);
-        out.pair = std::pair<int16_t, int16_t>(-1, -1);
+        out.text = generic_text_line(world, 3);
+        out.anchor = std::pair<int16_t, int16_t>(-1, -1);
         return out;
     }
-    const int16_t a = spot.values[1], g = spot.values[2];
+    const int16_t a = spot.score_area, g = spot.score_game;
     if (a == -1 || g == -1 || g == 5) return out;
     const ProgressBlock& progress = world.resource<const GameState>().progress_block;
-    auto entry = [&](int64_t i) -> uint16_t {
+    auto entry = [&](int64_t i) -> int16_t {
         if (i < 0) return 0;
-        return static_cast<uint16_t>(progress.flat_value(static_cast<size_t>(i)).value_or(0));
+        return progress.flat_value(static_cast<size_t>(i)).value_or(0);
     };
     const int64_t base = int64_t{a} * 36;
     if (g == 6)
-        out.score = std::array<uint16_t, 4>{entry(base + 13), 0xFFFF, 0xFFFF, 0xFFFF};
+        out.figures = std::array<int16_t, 4>{entry(base + 13), -1, -1, -1};
     else
-        out.score = std::array<uint16_t, 4>{entry(base + 7 + g), entry(base + 14 + g), static_cast<uint16_t>(g),
-                                            static_cast<uint16_t>(a)};
+        out.figures = std::array<int16_t, 4>{entry(base + 7 + g), entry(base + 14 + g), g, a};
     return out;
 }
 
@@ -154,19 +161,6 @@ std::optional<Entity> find_hit_object(const std::vector<Entity>& list, World& wo
     return std::nullopt;
 }
 
-bool find_voice_object(World& world, std::string_view name)
-{
-    bool found = false;
-    world.query<const SoundName>().each([&](const SoundName& n) {
-        if (found) return;
-        std::string_view s = n.name;
-        if (iequals(s, name) ||
-            (s.size() == name.size() + 6 && iequals(s.substr(0, 6), "voice:") && iequals(s.substr(6), name)))
-            found = true;
-    });
-    return found;
-}
-
 std::optional<Point> scene_pointer(World& world)
 {
     const CurrentScene& scene = world.resource<const CurrentScene>();
@@ -198,7 +192,7 @@ std::optional<Point> scene_pointer(World& world)
     return out;
 }
 
-HoverResult scene_hover_info(World& world, std::optional<Point> pointer)
+HoverInfo scene_hover_info(World& world, std::optional<Point> pointer)
 {
     return hover_result(world, hotspots_in_record_order(world), pointer);
 }
@@ -211,14 +205,15 @@ void scene_interaction(World& world)
 
     const std::optional<Point> pointer = scene_pointer(world);
     if (script_is_running(world)) return;
-    const bool input_blocked = scene_links::scene_input_blocked(world);
+    const auto* taken = world.get_resource<const ClickTaken>();
+    const bool input_blocked = taken && taken->taken;
 
     const std::vector<Entity> list = hotspots_in_record_order(world);
     if (!input_blocked) hover_pass(world, list, pointer);
-    scene_links::scene_write_hover_info(world, hover_result(world, list, pointer));
+    write_hover_info(world, hover_result(world, list, pointer));
 
     const bool pressed = world.resource<const ButtonInput<MouseButton>>().just_pressed(MouseButton::Left);
-    if (!pressed || input_blocked || !scene_links::scene_click_passes(world)) return;
+    if (!pressed || input_blocked || !ui_passes_scene_click(world)) return;
     if (world.resource<const ClickDelay>().ms > 0.0f || !pointer) return;
     const auto target = find_hit_object(list, world, *pointer);
     if (!target) return;
@@ -231,13 +226,13 @@ void scene_interaction(World& world)
     std::string step;
     if (check_condition(world, spot.arg)) {
         step = spot.action;
-        if (!spot.text_7.empty()) play_reply_sound(world, spot.text_7, std::string_view("interface"));
+        if (!spot.click_sound.empty()) play_reply_sound(world, spot.click_sound, std::string_view("interface"));
     } else {
         step = spot.alt;
     }
     if (empty_step(step)) return;
     run_flow_step(world, step);
-    scene_links::scene_clear_hover_info(world);
+    clear_hover_info(world);
 }
 
 }  // namespace vask

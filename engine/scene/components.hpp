@@ -1,6 +1,6 @@
-// The scene runtime: a scene file and its art become entities (background,
-// sprites, frame animations, form objects, ropes, crevices, ladders, hotspots
-// and their labels) that are laid out, animated, activated and clicked.
+// The scene runtime's resource and components: what a scene file and its art
+// become (background, sprites, frame animations, form objects, ropes,
+// crevices, ladders, hotspots and their labels), and where their sprites sit.
 //
 // Coordinates: records use picture pixels (x right, y down); an image whose
 // top-left corner is (x, y) and size w x h sits at world (x + w/2, -(y + h/2)).
@@ -10,7 +10,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,11 +26,7 @@
 
 namespace vask {
 
-class App;
-class World;
-struct OmtArchive;
-
-// --- Resources ---------------------------------------------------------------------------------
+// --- Resources --------------------------------------------------------------------------------
 
 struct CurrentScene {
     std::string name;
@@ -40,19 +35,10 @@ struct CurrentScene {
     float background_w = 0.0f, background_h = 0.0f;
 };
 
-// The scenes activated most recently, oldest first, at most ten, no two equal ignoring case.
-struct RecentScenes {
-    std::vector<std::string> names;
-};
-
-// Milliseconds during which a new scene ignores clicks.
+// Milliseconds during which a new scene ignores clicks: set by activation,
+// counted down by the click system.
 struct ClickDelay {
     float ms = 0.0f;
-};
-
-// A movie step held back while a load scene shows.
-struct HeldPost {
-    std::string text;
 };
 
 // --- Components --------------------------------------------------------------------------------
@@ -77,17 +63,20 @@ struct SceneObject {
 
 // The click data of a spot or a clickable object.
 struct Hotspot {
-    std::string action;                           // step when `arg` holds
-    std::string arg;                              // condition
-    std::string alt;                              // step when `arg` does not hold
-    std::string text_3;                           // hover text
-    std::string lock;                             // lock condition (spots only)
-    std::string text_5;                           // hover object
-    std::string text_6;                           // hover voice
-    std::string text_7;                           // click sound
-    Rect4 raw_rect{};                             // hit rectangle as stored
-    Rect4 rect{};                                 // normalised
-    std::array<int16_t, 4> values{0, -1, -1, 0};  // hover flag, score area, score game, carried
+    std::string action;        // step when `arg` holds
+    std::string arg;           // condition
+    std::string alt;           // step when `arg` does not hold
+    std::string hover_text;    // shown while the pointer is over it
+    std::string lock;          // lock condition (spots only)
+    std::string hover_object;  // scene object shown and animated while hovered
+    std::string hover_voice;   // voice played when the pointer arrives
+    std::string click_sound;   // interface sound of a click that runs `action`
+    Rect4 raw_rect{};          // hit rectangle as stored
+    Rect4 rect{};              // normalised
+    int16_t hover_mode = 0;    // spots: non-zero reacts to hover (2 also picks the label's second glyph set)
+    int16_t score_area = -1;   // spots: area of the score shown on hover, -1 none
+    int16_t score_game = -1;   // spots: game of the score shown on hover, -1 none
+    int16_t unread_value = 0;  // spots of version 23: a last value nothing reads
     bool is_spot = false;
     bool hovered = false;
 };
@@ -154,125 +143,5 @@ float next_sprite_tie();
 float depth_z(float depth);
 // An image with top-left (x, y) and size (w, h) at depth z.
 Transform picture_transform(float x, float y, float w, float h, float z);
-
-// --- Loading -----------------------------------------------------------------------------------
-
-struct FrameSequence {
-    std::vector<Handle<Image>> frames;
-    float width = 0.0f;  // of the first frame
-    float height = 0.0f;
-};
-// Frames base01 .. base{count} (at least two digits); missing or undecodable
-// names are skipped. None when no frame was found.
-std::optional<FrameSequence> load_frame_sequence(const OmtArchive& archive, Assets<Image>& images,
-                                                 std::string_view base, uint16_t count);
-
-// OnEnter(Playing): the scene named in CurrentScene; queues activate_scene.
-void load_scene(World& world);
-
-// The non-spot scene object of that name (ASCII case ignored) made from the earliest record.
-std::optional<Entity> find_object_entity(World& world, std::string_view name);
-
-// Plays a reply unless a voice or sound of that name already plays; no bank: the scene's bank.
-void play_reply_sound(World& world, std::string_view name, std::optional<std::string_view> bank);
-
-// Plays sound `name` from "Sounds/{bank}.omt" (no bank: the scene's name minus
-// its last two characters) as a scene sound entity. None when the Sound option
-// is off, there is no game data, or the sound is missing (WARN once per sound).
-std::optional<Entity> play_scene_sound(World& world, std::string_view name, std::optional<std::string_view> bank);
-
-// --- Layout and animation ----------------------------------------------------------------------
-
-// Every frame: scales the scene camera so 640 x 480 fits the window and points it at the view.
-void fit_scene_camera(World& world);
-// On FormRelayout: restarts playing animations and puts moving FORM objects back.
-void layout_form_objects(World& world);
-// Steps every FrameAnim by the frame time and shows its current frame.
-void advance_frame_anims(World& world);
-// One animation's stepping over dt seconds (no sprite).
-void step_frame_anim(FrameAnim& anim, float dt);
-// (lo, hi) of the playing range; (0, 0) without frames.
-std::pair<size_t, size_t> frame_range(const FrameAnim& anim);
-void restart_frame_anim(FrameAnim& anim);
-void stop_frame_anim(FrameAnim& anim);
-// Starts AnimSound sounds at their trigger frames; hidden objects are silent.
-void play_anim_sounds(World& world);
-
-// --- Activation --------------------------------------------------------------------------------
-
-// Runs once after each successful load: hub, conditions, music, the post, the click delay,
-// the opening transition, the object trace and the recent scenes.
-void activate_scene(World& world);
-// Shows or hides every object with an ObjCondition (and conditioned characters).
-void apply_object_conditions(World& world);
-// True while a screen transition runs or the player walks to a door.
-bool scene_change_busy(World& world);
-// Adds the name to the recent scenes (at most ten, no two equal ignoring case).
-void remember_scene(RecentScenes& recent, std::string_view name);
-// Whether `name` is among the recently activated scenes (ASCII case ignored).
-bool is_recent_scene(World& world, std::string_view name);
-
-// What the pointer is over, for the user interface's hover line.
-struct HoverResult {
-    std::optional<std::string> text;
-    std::optional<std::pair<int16_t, int16_t>> pair;
-    std::optional<std::array<uint16_t, 4>> score;  // best score, items collected, game, area
-    bool operator==(const HoverResult&) const = default;
-};
-
-// --- Clicks ------------------------------------------------------------------------------------
-
-// Every frame while Playing: click delay, hover, hover info and clicks.
-void scene_interaction(World& world);
-// Entities with RecordIndex and Hotspot by ascending record index (ties: entity order).
-std::vector<Entity> hotspots_in_record_order(World& world);
-// The first entity of the list whose hotspot contains the point (x0 <= x < x1, y0 <= y < y1).
-std::optional<Entity> find_hit_object(const std::vector<Entity>& list, World& world, std::pair<float, float> point);
-// True when a sound named `name` or "voice:{name}" plays (ASCII case ignored).
-bool find_voice_object(World& world, std::string_view name);
-// What the user interface shows for the pointer: hover text, locked marker, score info.
-HoverResult scene_hover_info(World& world, std::optional<std::pair<float, float>> pointer);
-// The pointer in logic coordinates: the harness cursor plus the view offset, else the window cursor.
-std::optional<std::pair<float, float>> scene_pointer(World& world);
-
-// Calls into the hub, the music, the transitions, the user interface, the logic
-// runner and the engine host, gathered in one place (scene_links.cpp) so the
-// scene code reads the same whichever of them exist yet.
-namespace scene_links {
-bool hub_in_load_scene(World& world);
-bool hub_in_stats_menu(World& world);
-void hub_reset(World& world, std::string_view scene);
-void hub_area_complete(World& world);
-void hub_update_stats(World& world);
-void scene_apply_music_request(World& world);
-void scene_clear_hover_info(World& world);
-// Replaces the user interface's hover info when it differs.
-void scene_write_hover_info(World& world, const HoverResult& info);
-void scene_start_transition(World& world, uint8_t kind);
-// For characters the engine host tracks; false when the entity is not one of them.
-bool scene_set_character_shown(World& world, Entity entity, bool shown);
-bool scene_player_walks_to_door(World& world);
-// The logic's input block: its blocked flag, or an item display it holds.
-bool scene_input_blocked(World& world);
-// The user interface lets a left press reach the scene (true when it says nothing).
-bool scene_click_passes(World& world);
-// Line 3 of "Text/generic" as the scene logic loaded it; empty without it.
-std::string generic_locked_text(World& world);
-}  // namespace scene_links
-
-// --- State systems and the plugin --------------------------------------------------------------
-
-// OnEnter(Loading): the pending scene name, else --scene, else the boot chain.
-void begin_scene_loading(World& world);
-// OnExit(Playing): moves a held post into an empty pending one.
-void restore_held_post(World& world);
-// OnExit(Playing): despawns the scene's entities (children with their parents).
-void despawn_scene_entities(World& world);
-
-// Adds MusicPlugin and HubPlugin, fills the hooks refresh_objects, change_blocked
-// and scene_visited, and schedules the scene systems.
-struct ScenePlugin {
-    void build(App& app) const;
-};
 
 }  // namespace vask

@@ -1,21 +1,25 @@
-#include "engine/hub.hpp"
+#include "engine/scene/hub.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/flow.hpp"
-#include "engine/font.hpp"
-#include "engine/game_state.hpp"
-#include "engine/logic_host.hpp"
-#include "engine/scene.hpp"
-#include "engine/script.hpp"
-#include "engine/vfs.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
+#include "engine/files/font.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/logic_host/scene_texts.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/sounds.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/users.hpp"
 #include "gamedata/users.hpp"
 #include "platform/app.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
@@ -169,13 +173,9 @@ void on_area_complete(World& world)
     if (world.has_resource<Vfs>()) (void)play_scene_sound(world, "complete", std::string_view("interface"));
     world.resource<HubState>().area_completed = true;
 
-    GameState& after = world.resource<GameState>();
-    std::string step = "script trans3 world01";
-    if (lookup_game_var(after, kVarOpeningTransition) != 0) {
-        after.vars.erase(kVarOpeningTransition);
-        step = "script trans7 world01";
-    }
-    world.write_message(FlowStep{std::move(step)});
+    // An opening transition asked for meanwhile is spent on the way back to the map.
+    const std::string step = take_opening_transition(world) != 0 ? "script trans7 world01" : "script trans3 world01";
+    world.write_message(FlowStep{step});
 }
 
 bool over_object_visible(World& world, int n)

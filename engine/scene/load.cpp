@@ -1,16 +1,20 @@
 // Scene loading: the scene file and its art archive become entities.
+#include "engine/scene/load.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "engine/assets.hpp"
-#include "engine/font.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/vfs.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
+#include "engine/files/assets.hpp"
+#include "engine/files/font.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/scene/activate.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
 #include "omt/omt.hpp"
 #include "platform/app.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 
@@ -94,15 +98,15 @@ void spawn_sprite_record(LoadContext& ctx, const SceneRecord& record, size_t ind
                         picture_transform(h.x, h.y, image->width, image->height, depth_z(depth) + next_sprite_tie()),
                         shown ? Visibility::Inherited : Visibility::Hidden);
     if (!h.condition.empty()) ctx.world.insert(e, ObjCondition{h.condition});
-    if (h.has_rect || !r.text_5.empty() || !r.text_6.empty()) {
+    if (h.has_rect || !r.hover_object.empty() || !r.hover_voice.empty()) {
         Hotspot spot;
         spot.action = h.action;
         spot.arg = r.arg;
         spot.alt = r.alt;
-        spot.text_3 = r.text_3;
-        spot.text_5 = r.text_5;
-        spot.text_6 = r.text_6;
-        spot.text_7 = r.text_7;
+        spot.hover_text = r.hover_text;
+        spot.hover_object = r.hover_object;
+        spot.hover_voice = r.hover_voice;
+        spot.click_sound = r.click_sound;
         spot.raw_rect = header_raw_rect(h);
         spot.rect = normalised(spot.raw_rect);
         ctx.world.insert(e, std::move(spot));
@@ -113,7 +117,6 @@ void spawn_anim_record(LoadContext& ctx, const SceneRecord& record, size_t index
 {
     const AnimRecord r = read_anim_record(record);
     const ObjectHeader& h = r.header;
-    const bool ping_pong = record_u16_or0(record.bytes, 200) != 0;
     const bool shown = load_condition(ctx.state, h.condition);
     const uint16_t count = static_cast<uint16_t>(std::max<int16_t>(r.frame_count, 0));
     auto seq = load_frame_sequence(ctx.archive, ctx.images, h.name, count);
@@ -125,7 +128,7 @@ void spawn_anim_record(LoadContext& ctx, const SceneRecord& record, size_t index
     anim.looping = r.looping;
     anim.playing = r.pause > 0 || r.looping;
     anim.hold = r.hold;
-    anim.ping_pong = r.looping && ping_pong;
+    anim.ping_pong = r.looping && r.ping_pong;
     Handle<Image> first = seq->frames.front();
     anim.frames = std::move(seq->frames);
     const float depth = header_depth(h);
@@ -152,31 +155,27 @@ void spawn_anim_record(LoadContext& ctx, const SceneRecord& record, size_t index
 
 void spawn_form_record(LoadContext& ctx, const SceneRecord& record, size_t index)
 {
-    const std::span<const uint8_t> bytes = record.bytes;
-    const std::string image_name =
-        bytes.size() > 6 ? latin1_to_string(bytes.subspan(6, std::min<size_t>(32, bytes.size() - 6))) : std::string();
-    auto image = add_canvas_image(ctx.archive, ctx.images, image_name);
+    const FormRecord r = read_form_record(record);
+    auto image = add_canvas_image(ctx.archive, ctx.images, r.image);
     if (!image) return;
-    const float x = record_f32_or0(bytes, 38), y = record_f32_or0(bytes, 42), z = record_f32_or0(bytes, 46);
-    SceneObject object{image_name, {}, "FORM", {x, y, x + image->width, y + image->height}, z};
+    SceneObject object{r.image, {}, "FORM", {r.x, r.y, r.x + image->width, r.y + image->height}, r.z};
     const Entity e = ctx.world.spawn(
         SceneEntity{}, RecordIndex{index}, std::move(object), ObjFields{}, Sprite{.image = image->image},
-        picture_transform(x, y, image->width, image->height, depth_z(z) + next_sprite_tie()), Visibility::Inherited);
-    if (record_i16_or0(bytes, 60) != 0) {
-        ctx.world.insert(e, FormMotion{static_cast<float>(record_i16_or0(bytes, 62)),
-                                       static_cast<float>(record_i16_or0(bytes, 64)), record_f32_or0(bytes, 66), 1.0f});
-    }
+        picture_transform(r.x, r.y, image->width, image->height, depth_z(r.z) + next_sprite_tie()),
+        Visibility::Inherited);
+    if (r.moves)
+        ctx.world.insert(e,
+                         FormMotion{static_cast<float>(r.motion_min), static_cast<float>(r.motion_max), r.speed, 1.0f});
 }
 
 void spawn_edge_record(LoadContext& ctx, const SceneRecord& record, size_t index, std::string_view kind)
 {
-    const std::span<const uint8_t> bytes = record.bytes;
-    const float xa = record_i16_or0(bytes, 142), xb = record_i16_or0(bytes, 144);
-    const float ya = record_i16_or0(bytes, 146), yb = record_i16_or0(bytes, 148);
+    const EdgeRecord r = read_edge_record(record);
+    const float xa = r.x_a, xb = r.x_b, ya = r.y_a, yb = r.y_b;
     ObjFields fields;
     if (kind == "LADD") {
-        fields.values[746] = record_i16_or0(bytes, 150);
-        fields.values[748] = record_i16_or0(bytes, 152);
+        fields.values[746] = r.ladder_value_1;
+        fields.values[748] = r.ladder_value_2;
     }
     ctx.world.spawn(
         SceneEntity{}, RecordIndex{index},
@@ -193,21 +192,24 @@ void spawn_spot_record(LoadContext& ctx, const SceneRecord& record, size_t index
     spot.action = r.action;
     spot.arg = r.arg;
     spot.alt = r.alt;
-    spot.text_3 = r.text_3;
+    spot.hover_text = r.hover_text;
     spot.lock = r.lock;
-    spot.text_5 = r.text_5;
-    spot.text_6 = r.text_6;
-    spot.text_7 = r.text_7;
+    spot.hover_object = r.hover_object;
+    spot.hover_voice = r.hover_voice;
+    spot.click_sound = r.click_sound;
     spot.raw_rect = raw;
     spot.rect = normalised(raw);
-    spot.values = {static_cast<int16_t>(r.value_188), r.value_254, r.value_256, r.value_354};
+    spot.hover_mode = static_cast<int16_t>(r.hover_mode);
+    spot.score_area = r.score_area;
+    spot.score_game = r.score_game;
+    spot.unread_value = r.value_354;
     spot.is_spot = true;
     ctx.world.spawn(SceneEntity{}, RecordIndex{index},
                     SceneObject{std::string(trim_ascii_space(r.action)), r.action, "SPOT", spot.rect, -9000.0f},
                     std::move(spot), Transform{}, Visibility::Inherited);
 
     if (trim_ascii_space(r.label).empty()) return;
-    auto picture = render_text_image(font, r.label, r.value_188 == 2 ? 1 : 0);
+    auto picture = render_text_image(font, r.label, r.hover_mode == 2 ? 1 : 0);
     if (!picture) return;
     const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
     const float left = std::round(static_cast<float>(r.x_a) + (static_cast<float>(r.x_b - r.x_a) - w) * 0.5f);

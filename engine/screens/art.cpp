@@ -1,9 +1,9 @@
-#include "engine/art.hpp"
+#include "engine/screens/art.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/base/arith.hpp"
+#include "base/arith.hpp"
 
 namespace vask {
 

@@ -1,23 +1,25 @@
-#include "engine/launcher.hpp"
+#include "engine/screens/launcher.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "engine/art.hpp"
-#include "engine/game_dir.hpp"
-#include "engine/game_state.hpp"
-#include "engine/vfs.hpp"
+#include "base/files.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/screens/art.hpp"
+#include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
-#include "platform/base/files.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/picker.hpp"
 #include "platform/render.hpp"
+#include "platform/text.hpp"
 #include "platform/time.hpp"
 #include "platform/transform.hpp"
 #include "platform/ui.hpp"
+#include "platform/window.hpp"
 
 namespace vask {
 
@@ -26,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLog = "vask::launcher";
+// The intro card's spawn, which the backdrop goes before.
+constexpr const char* kSpawnIntro = "spawn_intro";
 
 // One picture pixel covers 4 x 4 world units, so the 320 x 240 backdrop spans 1280 x 960.
 constexpr float kArtScale = 4.0f;
@@ -60,9 +64,27 @@ std::optional<fs::path> game_folder(World& world)
     return folder ? folder->path : std::nullopt;
 }
 
+// The status line's font size, and the panel's padding and border on each side.
+constexpr float kStatusFontSize = 20.0f;
+constexpr float kStatusMaxWidth = 1000.0f;
+constexpr float kPanelInset = 48.0f + 4.0f;
+
 LauncherStatus current_status(World& world)
 {
-    return launcher_status_text(world.has_resource<Vfs>(), game_folder(world));
+    StatusFit fit;
+    auto* text = world.get_resource<TextSystem>();
+    const auto* fonts = world.get_resource<const Assets<Font>>();
+    if (text && fonts) {
+        // The status text uses the default font, which the empty handle picks.
+        fit.width = [text, fonts](std::string_view line) {
+            return text->cache.measure(*fonts, Handle<Font>{}, line, kStatusFontSize);
+        };
+        fit.max_width = kStatusMaxWidth;
+        if (const std::optional<Entity> window = primary_window(world))
+            fit.max_width = std::min(fit.max_width,
+                                     world.get<const Window>(*window).resolution.width() - 2.0f * kPanelInset - 16.0f);
+    }
+    return launcher_status_text(world.has_resource<Vfs>(), game_folder(world), fit);
 }
 
 void request_state(World& world, AppState state)
@@ -240,7 +262,37 @@ void despawn_intro(World& world)
 
 // --- Launcher ----------------------------------------------------------------------------------
 
-LauncherStatus launcher_status_text(bool embedded, const std::optional<fs::path>& folder)
+std::string shorten_middle(std::string_view text, float max_width, const TextWidth& width)
+{
+    if (width(text) <= max_width) return std::string(text);
+    constexpr std::string_view kEllipsis = "\u2026";
+    // Code point starts, so a cut never splits a character.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size();) {
+        starts.push_back(i);
+        next_code_point(text, i);
+    }
+    const size_t count = starts.size();
+    if (count <= 2) return std::string(text);
+    auto with_kept = [&](size_t keep) {
+        const size_t head = (keep + 1) / 2;
+        const size_t tail = keep - head;
+        const size_t tail_start = tail == 0 ? text.size() : starts[count - tail];
+        return fmt::format("{}{}{}", text.substr(0, starts[head]), kEllipsis, text.substr(tail_start));
+    };
+    // The widest cut that fits; widths grow with the code points kept.
+    size_t lo = 2, hi = count - 1;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (width(with_kept(mid)) <= max_width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return with_kept(lo);
+}
+
+LauncherStatus launcher_status_text(bool embedded, const std::optional<fs::path>& folder, const StatusFit& fit)
 {
     if (embedded) return {"Game data is built into this program. Press Play.", true};
     if (!folder)
@@ -248,9 +300,15 @@ LauncherStatus launcher_status_text(bool embedded, const std::optional<fs::path>
             "Point me at your installed copy of the game: the folder that contains\nqj3.omt, Sceneart, Scenes and "
             "Sounds.",
             false};
-    if (is_game_dir(*folder)) return {fmt::format("Game folder: {}", path_text(*folder)), true};
-    return {fmt::format("{}\ndoes not look like the installed game (qj3.omt, Scenes, Sceneart missing).",
-                        path_text(*folder)),
+    const std::string path = path_text(*folder);
+    if (is_game_dir(*folder)) {
+        constexpr std::string_view kLead = "Game folder: ";
+        std::string shown = path;
+        if (fit.width) shown = shorten_middle(path, fit.max_width - fit.width(kLead), fit.width);
+        return {fmt::format("{}{}", kLead, shown), true};
+    }
+    const std::string shown = fit.width ? shorten_middle(path, fit.max_width, fit.width) : path;
+    return {fmt::format("{}\ndoes not look like the installed game (qj3.omt, Scenes, Sceneart missing).", shown),
             false};
 }
 
@@ -375,10 +433,9 @@ void LauncherPlugin::build(App& app) const
     art.images[4] = images.add(make_bubble_image(5));
     app.insert_resource(std::move(art));
 
-    app.add_systems(OnEnter(AppState::Intro),
-                    system("spawn_launcher_scene", spawn_launcher_scene).before("spawn_intro"));
+    app.add_systems(OnEnter(AppState::Intro), system("spawn_launcher_scene", spawn_launcher_scene).before(kSpawnIntro));
     app.add_systems(OnEnter(AppState::Launcher), system("ensure_launcher_scene", ensure_launcher_scene));
-    app.add_systems(OnEnter(AppState::Intro), system("spawn_intro", spawn_intro));
+    app.add_systems(OnEnter(AppState::Intro), system(kSpawnIntro, spawn_intro));
     app.add_systems(Update, system("animate_intro", animate_intro)
                                 .also(system("skip_intro", skip_intro))
                                 .run_if(in_state(AppState::Intro)));

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/assets.hpp"
 #include "platform/image_asset.hpp"
@@ -79,9 +81,25 @@ struct LauncherStatus {
     bool play_enabled = false;
 };
 
+// The pixel width of one line of status text.
+using TextWidth = std::function<float(std::string_view)>;
+
+// How wide a line of the status may be; with no `width`, nothing is shortened.
+struct StatusFit {
+    TextWidth width;
+    float max_width = 0.0f;
+};
+
 // The status line: built-in data, no folder, a game folder, or a folder that
-// is not one. Looks at the disk for the last two.
-LauncherStatus launcher_status_text(bool embedded, const std::optional<std::filesystem::path>& folder);
+// is not one. Looks at the disk for the last two. A path too wide for `fit` is
+// shortened in its middle.
+LauncherStatus launcher_status_text(bool embedded, const std::optional<std::filesystem::path>& folder,
+                                    const StatusFit& fit = {});
+
+// `text` with code points taken from its middle and replaced by "…" so that
+// `width` of the result is at most `max_width` (at least the ellipsis and the
+// first and last code point stay); unchanged when it fits.
+std::string shorten_middle(std::string_view text, float max_width, const TextWidth& width);
 
 // The title of the native folder picker.
 inline constexpr const char* kPickerTitle = "Select the Zandor Reef Rescue game folder";

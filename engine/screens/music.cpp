@@ -1,13 +1,14 @@
-#include "engine/music.hpp"
+#include "engine/screens/music.hpp"
 
 #include <fmt/format.h>
 
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/vfs.hpp"
+#include "base/text.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 
 namespace vask {
@@ -31,7 +32,7 @@ std::string current_scene_name(World& world)
 bool music_option_on(World& world)
 {
     const auto* state = world.get_resource<const GameState>();
-    return !state || lookup_game_var(*state, kVarFirstOption + 2 * static_cast<uint16_t>(GameOption::Music)) != 0;
+    return !state || state->option(GameOption::Music) != 0;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets.hpp"
+#include "engine/files/assets.hpp"
 #include "platform/entity.hpp"
 
 namespace vask {
@@ -31,7 +31,7 @@ struct MusicRequest {
 };
 
 struct MusicChannel {
-    std::string track_name;             // last started or attempted; empty: stopped
+    std::string track_name;              // last started or attempted; empty: stopped
     std::optional<Entity> track_entity;  // none when nothing was spawned (e.g. not found)
 };
 

@@ -1,14 +1,17 @@
-#include "engine/transition.hpp"
+#include "engine/screens/transition.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
+#include "base/arith.hpp"
+#include "base/text.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/script/runner.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
-#include "platform/base/arith.hpp"
-#include "platform/base/text.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
@@ -31,14 +34,6 @@ constexpr std::array<KindInfo, 6> kKinds{{
     {"open", "Open"},
     {"openhalf", "OpenHalf"},
 }};
-
-// Stand-in until the script runner exists: no script can wait for a signal
-// yet, so every end of a movement goes to TransitionDone. Replace with the
-// runner's signal_script when it lands.
-bool signal_script(World&, std::string_view)
-{
-    return false;
-}
 
 // One bar edge moved by k pixels (k >= 0) up (+1) or down (-1) in logic y.
 // Positions live as whole 16-bit numbers, so a step is truncated toward zero;
@@ -213,8 +208,14 @@ void sync_transition_bars(World& world, Commands& commands)
 
 void next_scene_transition(World& world)
 {
-    const uint16_t v = take_var(world, kVarOpeningTransition);
+    const uint16_t v = take_opening_transition(world);
     if (v >= 1 && v <= 4) start_transition(world, static_cast<TransitionKind>(v + 1));
+}
+
+void drop_opening_transition(World& world)
+{
+    if (const uint16_t v = take_opening_transition(world); v != 0)
+        log_debug(kLog, "opening transition {} dropped: the scene did not load", v);
 }
 
 void reset_transition_bars(World& world)
@@ -262,11 +263,11 @@ void TransitionPlugin::build(App& app) const
     app.add_systems(Update, system("fit_view_to_window", fit_view_to_window));
     app.add_systems(OnExit(AppState::Playing), system("reset_transition_bars", reset_transition_bars));
     app.add_systems(OnEnter(AppState::Playing),
-                    system("next_scene_transition", next_scene_transition).after("load_scene"));
-    app.add_systems(Update, chain(system("tick_transition", tick_transition),
-                                  system("sync_transition_bars", sync_transition_bars))
-                                .before("ScriptSet")
-                                .run_if(in_state(AppState::Playing)));
+                    system("drop_opening_transition", drop_opening_transition).after(frame::kLoadScene));
+    app.add_systems(
+        Update, chain(system("tick_transition", tick_transition), system("sync_transition_bars", sync_transition_bars))
+                    .before(frame::kScriptSet)
+                    .run_if(in_state(AppState::Playing)));
 }
 
 }  // namespace vask

@@ -86,9 +86,13 @@ bool transition_active(World& world);
 void tick_transition(World& world);
 // Keeps the two bar sprites where the bars are, spawning a missing one.
 void sync_transition_bars(World& world, Commands& commands);
-// OnEnter(Playing), after the scene is loaded: game variable 480 taken and,
-// for 1..4, CloseHalf, Close, Open or OpenHalf started.
+// The opening transition the previous scene asked for (take_opening_transition):
+// 1..4 start CloseHalf, Close, Open or OpenHalf. Scene activation calls it.
 void next_scene_transition(World& world);
+// OnEnter(Playing), after the scene loads (and its activation has run): a
+// request still there belongs to a scene that did not load, which opens
+// without bars; the request is dropped so no later scene inherits it.
+void drop_opening_transition(World& world);
 // OnExit(Playing): the bars back to their default.
 void reset_transition_bars(World& world);
 

@@ -1,111 +1,69 @@
-#include "engine/ui.hpp"
+#include "engine/screens/ui.hpp"
 
-#include <algorithm>
+#include <fmt/format.h>
 
-#include "engine/game_state.hpp"
-#include "engine/text_tables.hpp"
-#include "engine/vfs.hpp"
+#include "base/text.hpp"
+#include "engine/scene/components.hpp"
 #include "platform/app.hpp"
-#include "platform/input.hpp"
-#include "platform/media.hpp"
 #include "platform/render.hpp"
-#include "platform/window.hpp"
+#include "platform/transform.hpp"
 
 namespace vask {
 
-void refresh_scene(World& world)
+void write_hover_info(World& world, const HoverInfo& info)
 {
-    world.write_message(FormRelayout{});
+    HoverInfo& held = world.resource<HoverInfo>();
+    if (held != info) held = info;
 }
 
-// --- Window behaviour ---------------------------------------------------------------------------
-
-std::optional<Viewport> letterbox_viewport(uint32_t width, uint32_t height)
+void clear_hover_info(World& world)
 {
-    if (width == 0 || height == 0) return std::nullopt;
-    const uint64_t w_full = width, h_full = height;
-    uint64_t w = w_full, h = h_full;
-    if (h_full * 4 < w_full * 3) {
-        w = h_full * 4 / 3;
-    } else {
-        h = w_full * 3 / 4;
-    }
-    Viewport vp;
-    vp.x = static_cast<uint32_t>((w_full - w) / 2);
-    vp.y = static_cast<uint32_t>((h_full - h) / 2);
-    vp.width = static_cast<uint32_t>(std::max<uint64_t>(w, 1));
-    vp.height = static_cast<uint32_t>(std::max<uint64_t>(h, 1));
-    return vp;
+    write_hover_info(world, HoverInfo{});
 }
 
-void set_window_title(World& world, WindowTitleAttempt& attempt)
+bool ui_passes_scene_click(World& world)
 {
-    const auto* vfs = world.get_resource<const Vfs>();
-    if (!vfs || attempt.done) return;
-    attempt.done = true;
-    const LineFile lines = read_text_file_lines(*vfs, "Text/errors");
-    if (lines.empty() || lines.front().empty()) return;
-    const std::optional<Entity> window = primary_window(world);
-    if (!window) return;
-    world.get<Window>(*window).title = lines.front();
+    return world.resource<const UiInputGate>().scene_click != 0;
 }
 
-void toggle_fullscreen(World& world)
+std::pair<float, float> camera_view_offset(World& world)
 {
-    const auto* keys = world.get_resource<const ButtonInput<KeyCode>>();
-    if (!keys) return;
-    if (!keys->any_pressed({KeyCode::AltLeft, KeyCode::AltRight})) return;
-    if (!keys->any_just_pressed({KeyCode::Enter, KeyCode::NumpadEnter})) return;
-    const std::optional<Entity> entity = primary_window(world);
-    if (!entity) return;
-    Window& window = world.get<Window>(*entity);
-    window.mode = window.mode == WindowMode::Windowed ? WindowMode::BorderlessFullscreen : WindowMode::Windowed;
+    std::optional<std::pair<float, float>> out;
+    world.query<const Camera2d, const Transform, const RenderLayers>().each(
+        [&](const Camera2d&, const Transform& t, const RenderLayers&) {
+            if (!out) out = std::pair{t.translation.x - 320.0f, -240.0f - t.translation.y};
+        });
+    return out.value_or(std::pair{0.0f, 0.0f});
 }
 
-void system_cursor_visibility(World& world)
+std::string popup_debug(const UiPopup& popup)
 {
-    const auto* state = world.get_resource<const State<AppState>>();
-    if (!state) return;
-    const bool visible = state->get() == AppState::Intro || state->get() == AppState::Launcher;
-    for (const Entity e : world.query<const Window>().with<PrimaryWindow>().entities()) {
-        if (world.get<const Window>(e).cursor.visible != visible) world.get<Window>(e).cursor.visible = visible;
-    }
+    if (const auto* c = std::get_if<popup::Congrats>(&popup))
+        return fmt::format("Congrats {{ name: \"{}\", bank: \"{}\", next: \"{}\" }}", c->name, c->bank, c->next);
+    if (const auto* n = std::get_if<popup::Name>(&popup)) return fmt::format("Name(\"{}\")", n->voice);
+    return "None";
 }
 
-void letterbox_cameras(World& world)
+std::string current_scene_name(World& world)
 {
-    const std::optional<Entity> window = primary_window(world);
-    const auto* state = world.get_resource<const State<AppState>>();
-    if (!window || !state) return;
-    std::vector<Entity> cameras;
-    world.query<const Camera>().each([&](Entity e, const Camera& camera) {
-        if (!camera.target) cameras.push_back(e);  // an empty target is the window
-    });
-    const AppState s = state->get();
-    if (s == AppState::Intro || s == AppState::Launcher || s == AppState::Loading) {
-        for (const Entity e : cameras)
-            if (world.get<const Camera>(e).viewport) world.get<Camera>(e).viewport.reset();
-        return;
-    }
-    const WindowResolution& res = world.get<const Window>(*window).resolution;
-    const std::optional<Viewport> vp = letterbox_viewport(res.physical_width, res.physical_height);
-    if (!vp) return;
-    for (const Entity e : cameras)
-        if (world.get<const Camera>(e).viewport != vp) world.get<Camera>(e).viewport = vp;
+    const CurrentScene* scene = world.get_resource<const CurrentScene>();
+    return scene ? to_ascii_lower(scene->name) : std::string{};
 }
 
-void UiPlugin::build(App& app) const
+std::optional<std::string> area_load_step(std::string_view name)
 {
-    app.add_message<FormRelayout>();
-    GameHooks& hooks = game_hooks_mut(app.world());
-    if (!hooks.focus_changed) hooks.focus_changed = refresh_scene;
-    app.add_systems(Update, system("set_window_title",
-                                   [attempt = WindowTitleAttempt{}](World& world) mutable {
-                                       set_window_title(world, attempt);
-                                   })
-                                .also(system("toggle_fullscreen", toggle_fullscreen))
-                                .also(system("system_cursor_visibility", system_cursor_visibility)));
-    app.add_systems(PostUpdate, system("letterbox_cameras", letterbox_cameras).before(kPropagateTransforms));
+    if (name.size() < 2) return std::nullopt;
+    const std::string code = to_ascii_lower(name.substr(0, 2));
+    for (const std::string_view area : {"bc", "zr", "kf", "cb", "dg"})
+        if (code == area) return fmt::format("scene {}load01", code);
+    return std::nullopt;
+}
+
+void reset_ui_state_keep_cursor(UiState& state)
+{
+    const auto cursor = state.cursor_pos;
+    state = UiState{};
+    state.cursor_pos = cursor;
 }
 
 }  // namespace vask

@@ -1,6 +1,6 @@
-#include "platform/base/arith.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/text.hpp"
+#include "base/arith.hpp"
+#include "base/bytes.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 

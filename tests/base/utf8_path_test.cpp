@@ -1,8 +1,8 @@
-#include "platform/base/utf8_path.hpp"
+#include "base/utf8_path.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/base/files.hpp"
+#include "base/files.hpp"
 
 namespace vask {
 namespace {

@@ -2,7 +2,9 @@
 """End-to-end runs of the real executable on the synthetic sample game.
 
 Writes the sample game with make-sample-game, packs it into a copy of the
-executable with --pack, then carries out the runs listed in road.txt: each
+executable with --pack, then carries out the runs listed in road.txt and in
+every runs/*.txt (one file per area of the game, so they grow apart), several
+at a time: each
 starts vask without a window (SDL_VIDEODRIVER=offscreen, fixed 16 ms frames),
 driven by the test-harness options, and checks that it ends by itself with
 exit code 0, that its event trace matches the expected file line by line, and
@@ -14,7 +16,7 @@ road.txt, one directive per line ("#" starts a comment):
                                      without --data; ARGs go to vask as given
     args ARG ...                     more arguments for the current run, such
                                      as "--click 320,240@menu01+1"
-    trace FILE                       the expected trace, relative to this folder
+    trace FILE                       the expected trace, relative to the run file's folder
     size W H                         the screenshot's size in pixels
     pixel X Y RRGGBB                 the colour of one screenshot pixel
 
@@ -26,6 +28,8 @@ wrote: use it when the game's road changes on purpose, then read the diff.
 """
 
 import argparse
+import concurrent.futures
+import glob
 import os
 import shlex
 import shutil
@@ -38,8 +42,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class Run:
-    def __init__(self, name, packed, args):
+    def __init__(self, name, packed, args, folder):
         self.name = name
+        self.folder = folder
         self.packed = packed
         self.args = list(args)
         self.trace = None
@@ -61,7 +66,7 @@ def parse_road(path):
                 if not rest:
                     sys.exit(f"{where}: run needs a name")
                 packed = "--packed" in rest[1:]
-                runs.append(Run(rest[0], packed, [a for a in rest[1:] if a != "--packed"]))
+                runs.append(Run(rest[0], packed, [a for a in rest[1:] if a != "--packed"], os.path.dirname(path)))
                 continue
             if not runs:
                 sys.exit(f"{where}: {verb} before the first run")
@@ -148,7 +153,7 @@ def check_run(run, exe, sample, work, update):
         failures.append(f"[{run.name}] exit code {done.returncode}\n{tail}")
 
     if run.trace:
-        expected_path = os.path.join(HERE, run.trace)
+        expected_path = os.path.join(run.folder, run.trace)
         actual = open(trace, encoding="utf-8").read().splitlines() if os.path.exists(trace) else []
         if update:
             with open(expected_path, "w", encoding="utf-8") as f:
@@ -186,8 +191,11 @@ def main():
     parser.add_argument("--vask", required=True, help="the vask executable")
     parser.add_argument("--make-sample-game", required=True, help="the make-sample-game tool")
     parser.add_argument("--work", required=True, help="a scratch folder (emptied first)")
-    parser.add_argument("--road", default=os.path.join(HERE, "road.txt"))
-    parser.add_argument("--only", help="run only the run of this name")
+    parser.add_argument("--road", action="append",
+                        help="a run file (may repeat); default road.txt and runs/*.txt beside this script")
+    parser.add_argument("--only", action="append", help="run only the run of this name (may repeat)")
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("VASK_E2E_JOBS", "0")) or max(1, (os.cpu_count() or 2) // 2),
+                        help="runs at a time")
     parser.add_argument("--update", action="store_true", help="rewrite the expected traces from this run")
     opts = parser.parse_args()
 
@@ -211,12 +219,20 @@ def main():
     subprocess.run([opts.vask, "--pack", sample, packed], check=True, stdout=subprocess.DEVNULL)
     os.chmod(packed, 0o755)
 
-    runs = parse_road(opts.road)
+    road = opts.road or [os.path.join(HERE, "road.txt")] + sorted(glob.glob(os.path.join(HERE, "runs", "*.txt")))
+    runs = [run for path in road for run in parse_road(path)]
+    names = [r.name for r in runs]
+    duplicated = sorted({n for n in names if names.count(n) > 1})
+    if duplicated:
+        sys.exit(f"run names used twice: {', '.join(duplicated)}")
     if opts.only:
-        runs = [r for r in runs if r.name == opts.only]
+        runs = [r for r in runs if r.name in opts.only]
+    vask = os.path.abspath(opts.vask)
     failures = []
-    for run in runs:
-        failures += check_run(run, packed if run.packed else os.path.abspath(opts.vask), sample, work, opts.update)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+        results = pool.map(lambda run: check_run(run, packed if run.packed else vask, sample, work, opts.update), runs)
+        for found in results:
+            failures += found
     for f in failures:
         print(f, file=sys.stderr)
     print(f"{len(runs)} runs, {len(failures)} failures")

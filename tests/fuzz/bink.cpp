@@ -9,6 +9,8 @@
 #include "bink/audio.hpp"
 #include "bink/lib.hpp"
 #include "bink/video.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
+#include "tools/bink_writer.hpp"
 
 namespace {
 
@@ -66,5 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         decode_packet(bytes);
     }
+    return 0;
+}
+
+// Seeds: the sample game's movies and two of our own; whole movies fit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 21, {".bik"},
+                                 {{"solid-32x16", vask::make_solid_movie(32, 16, 3, 200, 40, 90)},
+                                  {"solid-8x8", vask::make_solid_movie(8, 8, 1, 0, 0, 0)}});
     return 0;
 }

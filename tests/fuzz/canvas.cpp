@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/fuzz/fuzz_support.hpp"
 #include "tools/omt_writer.hpp"
 
 namespace {
@@ -18,8 +19,9 @@ void write_seed(const std::string& folder, const std::string& name, const std::v
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 20, {});
     const char* folder = std::getenv("VASK_FUZZ_SEEDS");
     if (!folder) return 0;
     for (uint16_t depth : {16, 32}) {

@@ -2,8 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bytes.hpp"
 #include "granny/container.hpp"
-#include "platform/base/bytes.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 namespace {
 
@@ -41,5 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    return 0;
+}
+
+// Seeds: the sample game's models and animations; whole files fit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 21, {".gr2"});
     return 0;
 }

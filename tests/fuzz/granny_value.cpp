@@ -2,10 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bytes.hpp"
 #include "granny/container.hpp"
 #include "granny/model.hpp"
 #include "granny/value.hpp"
-#include "platform/base/bytes.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file) return 0;
     // Smaller budgets than real loads keep each run short; the checks are the same.
     vask::ValueReader reader(*file, {64, 200'000, 100'000});
-    auto root = reader.read_root();
-    if (!root) {
-        (void)root.error().message();
+    auto tree = reader.read_root();
+    if (!tree) {
+        (void)tree.error().message();
         return 0;
     }
-    auto model = vask::extract_model(*root);
+    auto model = vask::extract_model(tree->root);
     if (!model) return 0;
     for (const auto& anim : model->animations) {
         for (const auto& group : anim.track_groups) {
@@ -39,5 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    return 0;
+}
+
+// Seeds: the sample game's models and animations; whole files fit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 21, {".gr2"});
     return 0;
 }

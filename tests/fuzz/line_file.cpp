@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "gamedata/qj3.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 #include "tools/qj3_writer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,5 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     vask::set_scramble_key(key);
     (void)vask::load_script(file);
+    return 0;
+}
+
+// Seeds: the sample game's line files and scripts, each after the key byte
+// they are scrambled with.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 18, {".qj3"}, {}, [](vask::fuzz::Bytes file) {
+        file.insert(file.begin(), vask::scramble_key());
+        return file;
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "omt/canvas.hpp"
 #include "omt/omt.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 #include "tools/omt_writer.hpp"
 
 namespace {
@@ -31,8 +32,10 @@ vask::CanvasContent seed_canvas(uint16_t depth, bool keyed)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // The sample game's archives, then our own below.
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 21, {".omt"});
     const char* folder = std::getenv("VASK_FUZZ_SEEDS");
     if (!folder) return 0;
     using vask::write_omt;

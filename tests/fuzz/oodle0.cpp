@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/base/bytes.hpp"
+#include "base/bytes.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t stop0 = vask::load_le<uint32_t>(data + 4);
     const uint32_t stop1 = vask::load_le<uint32_t>(data + 8);
     auto out = vask::oodle0_decompress({data + 12, size - 12}, expanded, stop0, stop1);
-    if (out.ok() && out->size() != expanded) __builtin_trap();
+    if (out.has_value() && out->size() != expanded) __builtin_trap();
+    return 0;
+}
+
+// The largest expansion the target asks for (64 KiB) needs inputs of about that size.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vask::fuzz::init_fuzz_target(argc, argv, (1 << 16) + 12, {});
     return 0;
 }

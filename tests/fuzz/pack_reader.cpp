@@ -1,17 +1,23 @@
 // Fuzzes the reader of the pack appended to an executable: any bytes must give
 // no pack, a pack whose every entry reads back, or an error, never a crash or
-// an unbounded allocation. Seed it with packs from write_pack.
+// an unbounded allocation. Seeds: packs of the sample game and of a tiny
+// folder, written by write_pack.
 //
-// The file layer is compiled in here because the fuzz targets link only the
-// format libraries; it needs nothing of the engine beyond its own sources.
+// The file layer and the pack writer are compiled in here because the fuzz
+// targets link only the format libraries; they need nothing of the engine
+// beyond their own sources.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "engine/vfs.cpp"
+#include "engine/files/vfs.cpp"
+// The writer after the reader it shares the file layer with.
+#include "engine/files/pack.cpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 namespace {
 
@@ -22,7 +28,44 @@ const std::filesystem::path& scratch_file()
     return p;
 }
 
+void remove_scratch()
+{
+    std::error_code ec;
+    std::filesystem::remove(scratch_file(), ec);
+}
+
+// A pack of `folder` after a two-byte stand-in for the executable.
+vask::fuzz::Bytes pack_of(const std::filesystem::path& folder, const std::filesystem::path& work)
+{
+    vask::fuzz::write_seed(work, "exe", {'M', 'Z'});
+    if (!vask::write_pack(work / "exe", folder, work / "packed")) return {};
+    return vask::fuzz::read_all(work / "packed");
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // The path first: statics made before the handler is registered outlive it.
+    (void)scratch_file();
+    std::atexit(remove_scratch);
+    vask::fuzz::Seeds seeds;
+    if (std::getenv("VASK_FUZZ_SEEDS")) {
+        namespace fs = std::filesystem;
+        const fs::path work = fs::temp_directory_path() / ("vask-fuzz-packs-" + std::to_string(getpid()));
+        fs::create_directories(work / "tiny/Scenes");
+        fs::create_directories(work / "tiny/Sceneart");
+        vask::fuzz::write_seed(work / "tiny", "qj3.omt", {'Q'});
+        vask::fuzz::write_seed(work / "tiny/Scenes", "A.scn3", {'x', 'y'});
+        seeds.emplace_back("tiny", pack_of(work / "tiny", work));
+        vask::write_sample_game(work / "sample");
+        seeds.emplace_back("sample", pack_of(work / "sample", work));
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 22, {}, seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,9 @@
-// Scene files from arbitrary bytes, with every record reader over the result.
+// Scene files from arbitrary bytes, with every record reader the engine uses
+// over the result.
 #include <cstdint>
 
 #include "gamedata/scn3.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r.has_tag("ANIM")) (void)vask::read_anim_record(r);
         if (r.has_tag("2DOB")) (void)vask::read_2dob_record(r);
         if (r.has_tag("CHAR")) (void)vask::parse_char_record(r);
+        if (r.has_tag("FORM")) (void)vask::read_form_record(r);
+        if (r.has_tag("ROPE") || r.has_tag("CREV") || r.has_tag("LADD")) (void)vask::read_edge_record(r);
+        // Item boxes are read from any record long enough to hold one.
+        (void)vask::read_box_record(r);
         if (r.has_tag("GRID")) (void)vask::record_f32_at(r.bytes, 20);
         (void)vask::read_object_header(r.bytes);
         (void)vask::tag_text(r);
@@ -21,5 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto y = static_cast<int16_t>(size * 104729);
         (void)vask::grid_window(*scene->mask, scene->mask_width, scene->mask_height, x, y);
     }
+    return 0;
+}
+
+// Seeds: the sample game's scene files.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    vask::fuzz::init_fuzz_target(argc, argv, 1 << 18, {".scn3"});
     return 0;
 }

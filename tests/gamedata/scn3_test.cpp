@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/bytes.hpp"
 #include "gamedata/qj3.hpp"
-#include "platform/base/bytes.hpp"
 #include "tools/scn3_writer.hpp"
 
 namespace vask {
@@ -57,12 +57,14 @@ TEST(SceneFile, reads_and_writes_a_layout_worked_by_hand)
 {
     Bytes camr(274, 0);
     put(camr, 0, {'R', 'M', 'A', 'C', 23, 0});
-    put(camr, 6, {0x00, 0x00, 0x80, 0x3F});  // camera x 1.0
-    put(camr, 18, {0x5E, 0x01});             // pitch 350
-    put(camr, 28, {0xC8, 0x00});             // ambient red 200
+    put(camr, 6, {0x00, 0x00, 0x80, 0x3F});   // camera x 1.0
+    put(camr, 18, {0x5E, 0x01});              // pitch 350
+    put(camr, 24, {0x00, 0x00, 0x16, 0x44});  // focal length 600.0
+    put(camr, 28, {0xC8, 0x00});              // ambient red 200
     put_text(camr, 34, "m1");
     put(camr, 206, {0x02, 0x00});  // view alignment mode 2
     put_text(camr, 208, "go");
+    put_text(camr, 240, "user 1");
 
     Bytes spot(354, 0);
     put(spot, 0, {'T', 'O', 'P', 'S', 22, 0});
@@ -85,11 +87,13 @@ TEST(SceneFile, reads_and_writes_a_layout_worked_by_hand)
     c.music_bank = "m1";
     c.view_align_mode = 2;
     c.start_step = "go";
+    c.focal = 600.0f;
+    c.start_condition = "user 1";
     EXPECT_EQ(write_camera(c), camr);
     SpotRecord s;
     s.action = "door";
     s.x_a = -5;
-    s.value_254 = -1;
+    s.score_area = -1;
     EXPECT_EQ(write_spot(s, 22), spot);
     EXPECT_EQ(write_start_point(), stpt);
     EXPECT_EQ(write_grid({1.0f, 10.0f, 0, 0, 0, {0, 1, 0, 0}}), grid);
@@ -103,6 +107,8 @@ TEST(SceneFile, reads_and_writes_a_layout_worked_by_hand)
     EXPECT_EQ(scene->ambient_red, 200);
     EXPECT_EQ(scene->music_bank, "m1");
     EXPECT_EQ(scene->start_step, "go");
+    EXPECT_EQ(scene->start_condition, "user 1");
+    EXPECT_EQ(scene->focal_length, 600.0f);
     EXPECT_EQ(scene->view_align_mode, 2);
     EXPECT_FALSE(scene->mask);
 
@@ -126,7 +132,7 @@ TEST(SceneFile, reads_and_writes_a_layout_worked_by_hand)
     const SpotRecord read = read_spot_record(r[1]);
     EXPECT_EQ(read.action, "door");
     EXPECT_EQ(read.x_a, -5);
-    EXPECT_EQ(read.value_254, -1);
+    EXPECT_EQ(read.score_area, -1);
     EXPECT_EQ(read.value_354, 0);
     EXPECT_EQ(record_f32_at(r[3].bytes, 8), 10.0f);
     EXPECT_EQ(record_u32_at(r[3].bytes, 4), 0x3F800000u);
@@ -287,16 +293,16 @@ TEST(SceneRecords, typed_records_round_trip_through_writer_and_parser)
     EXPECT_EQ(read_spot_record(parsed_one(write_spot(spot, 23))), spot);
     auto v22 = read_spot_record(parsed_one(write_spot(spot, 22)));
     EXPECT_EQ(v22.value_354, 0);
-    EXPECT_EQ(v22.text_7, "t7");
+    EXPECT_EQ(v22.click_sound, "t7");
 
     ObjectHeader h{"obj", 10.5f, 20.25f, -300.0f, 4, "click", 0, 5, 0, 0, true, "cond"};
     SpriteRecord sprite{h, "arg", "alt", "t3", "t5", "t6", "t7"};
     for (uint16_t v : {20, 21}) EXPECT_EQ(read_2dob_record(parsed_one(write_sprite(sprite, v))), sprite);
 
-    AnimRecord anim{h, 12, 15, true, 3, true, 77, "snd", 4, 30, true};
-    const SceneRecord anim_rec = parsed_one(write_anim(anim, 1, 29));
+    AnimRecord anim{h, 12, 15, true, 3, true, 77, "snd", 4, 30, true, true};
+    const SceneRecord anim_rec = parsed_one(write_anim(anim, 29));
     EXPECT_EQ(read_anim_record(anim_rec), anim);
-    EXPECT_EQ(record_u16_or0(anim_rec.bytes, 200), 1);  // ping-pong lies beside the decoded fields
+    EXPECT_EQ(record_u16_or0(anim_rec.bytes, 200), 1);
     anim.frame_count = -3;
     anim.fps = 0;
     const AnimRecord clamped = read_anim_record(parsed_one(write_anim(anim)));
@@ -314,6 +320,40 @@ TEST(SceneRecords, typed_records_round_trip_through_writer_and_parser)
     EXPECT_EQ(record_i16_or0(ladder, 152), 748);
 }
 
+TEST(SceneRecords, form_edge_and_box_records_read_their_fields_by_name)
+{
+    EXPECT_EQ(read_form_record(parsed_one(write_form({"wave", 1, 2, 3, 1, -20, 20, 0.5f}))),
+              (FormRecord{"wave", 1, 2, 3, true, -20, 20, 0.5f}));
+    EXPECT_EQ(read_edge_record(parsed_one(write_edge_object({"LADD", "ladder", 1, 2, 3, 4, 746, 748}))),
+              (EdgeRecord{1, 2, 3, 4, 746, 748}));
+
+    // An item's 80 bytes hold no outfit, state or variant; a robot's 156 do.
+    const Bytes item = RecordBuilder("PROP", 16, 80)
+                           .name(6, "key3")
+                           .f32(38, 2)
+                           .f32(42, 10)
+                           .f32(46, 20)
+                           .f32(50, 30)
+                           .i16(54, 100)
+                           .i16(56, -200)
+                           .i16(60, 64)
+                           .i16(62, 48)
+                           .f32(64, 400)
+                           .f32(68, -5)
+                           .take();
+    EXPECT_EQ(read_box_record(parsed_one(item)),
+              (BoxRecord{"key3", 2, 10, 20, 30, 100, -200, 64, 48, 400, -5, "", 0, 0}));
+    const Bytes robot = RecordBuilder("GBOT", 23, 156).name(6, "bot").name(72, "suit").u16(112, 3).u16(122, 2).take();
+    const auto box = read_box_record(parsed_one(robot));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->outfit, "suit");
+    EXPECT_EQ(box->state, 3);
+    EXPECT_EQ(box->variant, 2);
+    SceneRecord cut;
+    cut.bytes = shortened(item, 71);
+    EXPECT_EQ(read_box_record(cut), std::nullopt);
+}
+
 TEST(SceneRecords, short_records_read_missing_fields_as_zero)
 {
     SpotRecord spot{1.5f, -2.0f,   "act",  "arg", "alt", "t3", 1,    -2,   3, -4,
@@ -322,8 +362,8 @@ TEST(SceneRecords, short_records_read_missing_fields_as_zero)
     rec.version = 23;
     rec.bytes = shortened(write_spot(spot, 23), 145);  // ends inside x_b
     const SpotRecord s = read_spot_record(rec);
-    EXPECT_EQ(s.text_3, "t3");  // needs 142
-    EXPECT_EQ(s.x_a, 1);        // needs 144
+    EXPECT_EQ(s.hover_text, "t3");  // needs 142
+    EXPECT_EQ(s.x_a, 1);            // needs 144
     EXPECT_EQ(s.x_b, 0);
     EXPECT_EQ(s.label, "");
     EXPECT_EQ(s.value_354, 0);

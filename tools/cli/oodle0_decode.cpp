@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.hpp"
+#include "base/files.hpp"
 #include "granny/oodle0.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/files.hpp"
 
 namespace {
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
             return 2;
         }
         auto result = vask::oodle0_decompress(std::span(*input).subspan(12), *size, *stop0, *stop1);
-        if (result.ok()) return write_file(out_path, result.value()) ? 0 : 2;
+        if (result.has_value()) return write_file(out_path, result.value()) ? 0 : 2;
         const std::string text = result.error().message();
         return write_file(out_path, std::vector<uint8_t>(text.begin(), text.end())) ? 1 : 2;
     }
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
             return 2;
         }
         auto result = vask::oodle0_decompress(*stored, *size, *stop0, *stop1);
-        if (result.ok()) {
+        if (result.has_value()) {
             out.put<uint8_t>(0);
             out.put<uint32_t>(static_cast<uint32_t>(result->size()));
             out.put_bytes(result.value());

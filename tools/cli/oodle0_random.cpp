@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.hpp"
+#include "base/files.hpp"
 #include "granny/oodle0.hpp"
-#include "platform/base/bytes.hpp"
-#include "platform/base/files.hpp"
 #include "tools/oodle0_encoder.hpp"
 
 namespace {
@@ -177,12 +177,12 @@ int main(int argc, char** argv)
         records.put_bytes(r.stored);
 
         auto result = vask::oodle0_decompress(r.stored, r.size, r.stop0, r.stop1);
-        if (r.valid && (!result.ok() || result.value() != r.meant)) {
+        if (r.valid && (!result.has_value() || result.value() != r.meant)) {
             std::fprintf(stderr, "record %ld: the decoder disagrees with the tokens (%s)\n", i,
-                         result.ok() ? "different bytes" : result.error().message().c_str());
+                         result.has_value() ? "different bytes" : result.error().message().c_str());
             return 1;
         }
-        if (result.ok()) {
+        if (result.has_value()) {
             expected.put<uint8_t>(0);
             expected.put<uint32_t>(static_cast<uint32_t>(result->size()));
             expected.put_bytes(result.value());

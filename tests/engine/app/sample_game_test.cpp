@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "base/text.hpp"
 #include "bink/lib.hpp"
 #include "bink/video.hpp"
-#include "engine/assets.hpp"
-#include "engine/font.hpp"
-#include "engine/game_dir.hpp"
-#include "engine/vfs.hpp"
+#include "engine/files/assets.hpp"
+#include "engine/files/font.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/files/vfs.hpp"
 #include "gamedata/qj3.hpp"
 #include "gamedata/scn3.hpp"
 #include "granny/container.hpp"
 #include "granny/model.hpp"
 #include "omt/canvas.hpp"
 #include "omt/omt.hpp"
-#include "platform/base/text.hpp"
 #include "tools/pack_fixture.hpp"
 
 namespace vask {

@@ -1,4 +1,4 @@
-#include "engine/boxes.hpp"
+#include "engine/chars/boxes.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -7,36 +7,25 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/chars.hpp"
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
+#include "engine/chars/chars.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/log.hpp"
 #include "platform/media.hpp"
 #include "platform/render_gl.hpp"
 #include "platform/screenshot.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/time.hpp"
-#include "tests/engine/app_test_support.hpp"
-#include "tests/engine/model_fixture.hpp"
-#include "tests/engine/scene_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
+#include "tests/engine/support/model_fixture.hpp"
+#include "tests/engine/support/scene_test_support.hpp"
+#include "tests/support/gl_test_support.hpp"
 #include "tools/scn3_writer.hpp"
-
-// The system's GL stack keeps some allocations until the process ends; they are not ours to free.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL\nleak:libGLX\nleak:libgallium\nleak:_dri.so\nleak:libLLVM\nleak:libwayland\nleak:libglapi\n"
-           "leak:libdrm\nleak:libgbm\nleak:libxcb\nleak:libX11\n";
-}
 
 namespace vask {
 namespace {
-
-// Keeps the GL library loaded for the whole run, so its allocations stay attributed to it.
-const bool gl_library_held = [] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
-    return true;
-}();
 
 using test::ModelWorld;
 
@@ -270,7 +259,7 @@ using test::Rgb;
 
 TEST(CharactersOnScreen, a_posed_character_over_the_scene_and_a_turning_item_box)
 {
-    if (!gl_context_available()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     set_env("VASK_NO_CHARS", nullptr);
     set_env("VASK_BOX_DEBUG", nullptr);
     (void)test::test_config_dir();

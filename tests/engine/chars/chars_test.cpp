@@ -1,17 +1,17 @@
-#include "engine/chars.hpp"
+#include "engine/chars/chars.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/scene.hpp"
+#include "engine/scene/components.hpp"
 #include "granny/container.hpp"
-#include "logic/actors/mod.hpp"
+#include "logic/actors/world.hpp"
 #include "platform/hierarchy.hpp"
 #include "platform/log.hpp"
 #include "platform/time.hpp"
-#include "tests/engine/model_fixture.hpp"
+#include "tests/engine/support/model_fixture.hpp"
 #include "tools/scn3_writer.hpp"
 
 namespace vask {

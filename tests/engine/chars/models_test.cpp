@@ -1,4 +1,4 @@
-#include "engine/models.hpp"
+#include "engine/chars/models.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/hierarchy.hpp"
 #include "platform/log.hpp"
-#include "tests/engine/model_fixture.hpp"
+#include "tests/engine/support/model_fixture.hpp"
 
 namespace vask {
 namespace {

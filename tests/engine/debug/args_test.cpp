@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/debug.hpp"
+#include "engine/files/game_dir.hpp"
 
 namespace vask {
 namespace {

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.hpp"
-#include "engine/game_state.hpp"
-#include "engine/trace.hpp"
+#include "engine/debug/args.hpp"
+#include "engine/debug/input.hpp"
+#include "engine/debug/presets.hpp"
+#include "engine/debug/screenshots.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/state/app_state.hpp"
 
 namespace vask {
 namespace {
@@ -55,6 +58,11 @@ TEST(HarnessTimes, every_form_of_a_time_text)
         {"menu01+nan", std::nullopt},
         {"inf", std::nullopt},
         {"1e50", std::nullopt},
+        // A number with a unit is a mistake, not a scene name.
+        {"1s", std::nullopt},
+        {"2.5sec", std::nullopt},
+        {".5s", std::nullopt},
+        {"-1s+2", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_debug_time(c.text), c.time) << c.text;
 }

@@ -1,17 +1,23 @@
 // The harness's systems in a headless game with 16 ms frames: frame k ends its
 // First stage with the debug clock at k x 0.016 s.
+#include "engine/debug/input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/debug.hpp"
-#include "engine/trace.hpp"
+#include "engine/debug/args.hpp"
+#include "engine/debug/plugin.hpp"
+#include "engine/debug/presets.hpp"
+#include "engine/debug/screenshots.hpp"
+#include "engine/debug/trace.hpp"
 #include "platform/input.hpp"
+#include "platform/log.hpp"
 #include "platform/screenshot.hpp"
 #include "platform/window.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {
@@ -273,6 +279,25 @@ TEST(HarnessStartOptions, unusable_values_change_nothing)
     EXPECT_EQ(lines, std::vector<std::string>{"start options [1, 1, 1, 1] user 0"});
 }
 
+TEST(HarnessStartOptions, a_preset_that_cannot_be_saved_says_so)
+{
+    test::reset_test_config();
+    auto app = test::make_game_app();
+    World& world = app->world();
+    test::step(*app);
+    test::enter_state(*app, AppState::Loading);
+    GameState& state = world.resource<GameState>();
+    ASSERT_TRUE(state.users_path.has_value());
+    // A folder where the users file should be: every write fails.
+    std::filesystem::remove_all(*state.users_path);
+    std::filesystem::create_directories(*state.users_path / "x");
+    LogCapture log;
+    EXPECT_TRUE(apply_debug_start_options(world, Args{"vask", "--progress", "complete"}));
+    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::debug", "debug: progress preset complete not saved"));
+    EXPECT_EQ(log.count_text("debug: progress preset complete"), 0u);
+    std::filesystem::remove_all(*state.users_path);
+}
+
 // The plugin on its own, over the headless platform, with a command line of the test's.
 std::unique_ptr<App> debug_app(Args args)
 {
@@ -300,7 +325,9 @@ TEST(HarnessPlugin, registers_only_what_the_command_line_asks_for)
         ::testing::internal::CaptureStderr();
         auto app = debug_app({"vask", "--screenshot", "s", "--at", "3", "--burst", "+2", "--click", "1,1@x+y",
                               "--cheat", "maybe@1", "--state", "launcher"});
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ignored --cheat maybe@1\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "ignored --click 1,1@x+y: x+y is not a time: seconds (5), +seconds, a scene (menu01) or a scene "
+                  "and seconds (menu01+2)\nignored --cheat maybe@1\n");
         World& world = app->world();
         EXPECT_FALSE(world.has_resource<DebugInputs>());  // nothing usable was scripted
         const auto& plan = world.resource<const ScreenshotPlan>();

@@ -1,13 +1,14 @@
-#include "engine/trace.hpp"
+#include "engine/debug/trace.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/pause.hpp"
 #include "platform/time.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {

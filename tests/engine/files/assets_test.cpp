@@ -1,12 +1,12 @@
-#include "engine/assets.hpp"
+#include "engine/files/assets.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "omt/canvas.hpp"
-#include "platform/base/bytes.hpp"
 #include "platform/log.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/pack_fixture.hpp"
@@ -54,7 +54,7 @@ TEST_F(OmtCacheTest, parses_an_archive_once_per_key)
     EXPECT_EQ(cache.archives.count("sceneart/hub.omt"), 1u);
 }
 
-TEST_F(OmtCacheTest, failures_are_logged_and_not_cached)
+TEST_F(OmtCacheTest, failures_are_logged_once_and_not_cached)
 {
     auto vfs = open_game_folder(dir.path());
     ASSERT_TRUE(vfs);
@@ -62,8 +62,11 @@ TEST_F(OmtCacheTest, failures_are_logged_and_not_cached)
     LogCapture log;
     EXPECT_EQ(load_omt_cached(cache, *vfs, "Sceneart/Nope.omt"), nullptr);
     EXPECT_TRUE(log.contains(LogLevel::warn, "vask::assets", "game file not found: Sceneart/Nope.omt"));
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(load_omt_cached(cache, *vfs, "Sceneart/BAD.omt"), nullptr);
-    EXPECT_EQ(log.count(LogLevel::warn, "vask::assets", "Sceneart/BAD.omt: not an OMT file (missing 0MF2 magic)"), 2u);
+    EXPECT_EQ(load_omt_cached(cache, *vfs, "Sceneart/nope.OMT"), nullptr);
+    EXPECT_EQ(log.count(LogLevel::warn, "vask::assets", "game file not found"), 1u);
+    // A damaged archive asked for at every scene load (the font) warns once.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(load_omt_cached(cache, *vfs, "Sceneart/BAD.omt"), nullptr);
+    EXPECT_EQ(log.count(LogLevel::warn, "vask::assets", "Sceneart/BAD.omt: not an OMT file (missing 0MF2 magic)"), 1u);
     EXPECT_TRUE(cache.archives.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "engine/font.hpp"
+#include "engine/files/font.hpp"
 
 #include <gtest/gtest.h>
 

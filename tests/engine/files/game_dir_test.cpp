@@ -1,6 +1,7 @@
+#include "engine/files/game_dir.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/game_dir.hpp"
 #include "tools/pack_fixture.hpp"
 
 namespace vask {
@@ -110,6 +111,38 @@ TEST_F(FindGameDir, command_line_then_environment_then_settings)
     EXPECT_EQ(find_game_dir(env), dir / "b");
     env.vars["VASK_DATA"] = "\xff\xfe";  // not valid Unicode: skipped
     EXPECT_EQ(find_game_dir(env), dir / "c");
+}
+
+TEST_F(FindGameDir, a_data_folder_that_is_not_the_game_is_named_with_the_reason)
+{
+    make_test_game_folder(dir / "game");
+    fs::create_directories(dir / "empty");
+    const std::string expected = ": does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)";
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<fs::path> path;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {{"vask"}, std::nullopt, std::nullopt},
+        {{"vask", "--data", (dir / "game").string()}, dir / "game", std::nullopt},
+        // Nothing else found: the folder stays, so the launcher names it.
+        {{"vask", "--data", (dir / "empty").string()}, dir / "empty", "--data " + (dir / "empty").string() + expected},
+        {{"vask", "--data", (dir / "gone").string()},
+         dir / "gone",
+         "--data " + (dir / "gone").string() + ": no such folder"},
+    };
+    for (const auto& c : cases) {
+        env.args = c.args;
+        const StartFolder start = start_game_folder(env);
+        EXPECT_EQ(start.path, c.path) << c.args.back();
+        EXPECT_EQ(start.problem, c.problem) << c.args.back();
+    }
+    // The search goes on past it; the warning says which folder plays instead.
+    env.vars["VASK_DATA"] = (dir / "game").string();
+    env.args = {"vask", "--data", (dir / "empty").string()};
+    const StartFolder start = start_game_folder(env);
+    EXPECT_EQ(start.path, dir / "game");
+    EXPECT_EQ(start.problem, "--data " + (dir / "empty").string() + expected + "; using " + (dir / "game").string());
 }
 
 TEST_F(FindGameDir, settings_that_are_not_utf8_are_skipped)

@@ -1,9 +1,10 @@
-#include "engine/pack.hpp"
+#include "engine/files/pack.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "engine/app/pack_command.hpp"
 #include "tools/pack_fixture.hpp"
 
 namespace vask {
@@ -182,6 +183,17 @@ TEST_F(PackWriter, a_missing_executable_or_unwritable_output_is_an_error)
     EXPECT_FALSE(write_pack(exe(), dir / "nogame", dir / "out.exe"));
 }
 
+TEST_F(PackWriter, the_copy_takes_the_executables_permissions)
+{
+    using P = fs::perms;
+    for (const P mode : {P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec,
+                         P::owner_read | P::owner_write | P::owner_exec}) {
+        fs::permissions(exe(), mode, fs::perm_options::replace);
+        ASSERT_TRUE(write_pack(exe(), game(), dir / "out.exe"));
+        EXPECT_EQ(fs::status(dir / "out.exe").permissions(), mode);
+    }
+}
+
 struct CommandRun {
     int code;
     std::string out, err;
@@ -224,25 +236,26 @@ TEST_F(PackWriter, command_packs_the_game_folder_found_near_the_one_given)
     for (fs::path given : {outer.path(), outer / "game_files/Scenes", outer / "game_files"}) {
         auto r = run({given.string(), (dir / "out.exe").string()}, exe());
         EXPECT_EQ(r.code, 0) << given << r.err;
-        EXPECT_EQ(r.out, "wrote " + (dir / "out.exe").string() + ": 2 game files, 0 MB of data\n");
+        EXPECT_EQ(r.out, "wrote " + (dir / "out.exe").string() + ": 2 game files, 77 bytes of data\n");
         EXPECT_EQ(r.err, "");
     }
 }
 
-TEST_F(PackWriter, command_reports_whole_megabytes_of_the_pack_body)
+TEST_F(PackWriter, command_reports_the_pack_body_in_whole_units_that_show_it)
 {
     // The body is the header (16), one entry (18 + 7) and qj3.omt's bytes.
     struct Case {
         uint64_t body;
-        const char* mb;
-    } cases[] = {{12'345'678, "12"}, {999'999, "0"}, {1'000'000, "1"}};
+        const char* size;
+    } cases[] = {{12'345'678, "12 MB"}, {999'999, "999 kB"}, {1'000'000, "1 MB"},
+                 {1'000, "1 kB"},       {999, "999 bytes"},  {41, "41 bytes"}};
     for (auto c : cases) {
         ScratchDir g("pack-mb");
         make_test_game_folder(g.path());
         fs::resize_file(g / "qj3.omt", c.body - 16 - 25);
         auto r = run({g.path().string(), (dir / "big.exe").string()}, exe());
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, "wrote " + (dir / "big.exe").string() + ": 1 game files, " + c.mb + " MB of data\n");
+        EXPECT_EQ(r.out, "wrote " + (dir / "big.exe").string() + ": 1 game files, " + c.size + " of data\n");
     }
 }
 

@@ -1,7 +1,8 @@
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -248,11 +249,11 @@ TEST(PackVfs, damaged_packs_are_refused_at_open)
          "pack trailer points at bad header"},
         {"more entries than the table holds", [](auto& b) { b[16] = 9; }, IoError::Kind::UnexpectedEof, ""},
         {"entry running past the trailer", [&](auto& b) { set_u64(b, 37, 4); }, IoError::Kind::InvalidData,
-         "pack entry a/b.txt runs past the end of the pack"},
+         "pack entry \"a/b.txt\" runs past the end of the pack"},
         {"entry offset that overflows", [&](auto& b) { set_u64(b, 29, ~uint64_t{0} - 1); }, IoError::Kind::InvalidData,
-         "pack entry a/b.txt runs past the end of the pack"},
+         "pack entry \"a/b.txt\" runs past the end of the pack"},
         {"empty entry past the trailer", [&](auto& b) { set_u64(b, 52, 68); }, IoError::Kind::InvalidData,
-         "pack entry empty runs past the end of the pack"},
+         "pack entry \"empty\" runs past the end of the pack"},
     };
     for (const auto& c : cases) {
         auto b = hand_packed();
@@ -268,6 +269,24 @@ TEST(PackVfs, damaged_packs_are_refused_at_open)
         ASSERT_FALSE(e) << c.what;
         EXPECT_EQ(e.error(), "embedded data is damaged: " + r.error().text());
     }
+}
+
+TEST(PackVfs, a_damaged_name_is_escaped_and_cut_in_the_message)
+{
+    ScratchDir dir("vfs-garbage");
+    // One entry whose 40,000-byte name is binary noise and whose span runs past the pack.
+    std::string name(40000, '\0');
+    for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>((i * 131 + 7) % 256);
+    std::string s = "MZ" + std::string("VASKPACK") + std::string("\x01\0\0\0\x01\0\0\0", 8);
+    s += std::string("\x40\x9c", 2) + name + std::string(7, '\0') + "\x01" + std::string(8, '\0');
+    s += std::string("\x02\0\0\0\0\0\0\0", 8) + "VASKPAK1";
+    write_test_file(dir / "bad.exe", std::vector<uint8_t>(s.begin(), s.end()));
+    auto e = open_embedded_data(Expected<fs::path, std::string>(dir / "bad.exe"));
+    ASSERT_FALSE(e);
+    EXPECT_LT(e.error().size(), 500u) << e.error();
+    EXPECT_TRUE(std::none_of(e.error().begin(), e.error().end(), [](char c) { return c >= 0 && c < 0x20; }))
+        << e.error();
+    EXPECT_NE(e.error().find(" bytes) runs past the end of the pack"), std::string::npos) << e.error();
 }
 
 TEST(PackVfs, an_empty_entry_right_at_the_trailer_is_fine)

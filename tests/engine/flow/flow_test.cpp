@@ -1,13 +1,20 @@
-#include "engine/flow.hpp"
-
 #include <gtest/gtest.h>
 
-#include "engine/game_state.hpp"
-#include "engine/movie.hpp"
-#include "engine/scene.hpp"
-#include "engine/transition.hpp"
+#include "engine/flow/boot.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/movie/playback.hpp"
+#include "engine/movie/player.hpp"
+#include "engine/scene/activate.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/screens/transition.hpp"
+#include "engine/script/sounds.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/pause.hpp"
 #include "platform/log.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {
@@ -269,13 +276,23 @@ TEST_F(FlowTest, verbs_that_log_or_do_nothing)
         EXPECT_EQ(log.count(LogLevel::debug, "vask::flow", "event not handled: "), 1u);
     }
     {
+        // The script runner plays the flow's sounds; with no game folder there
+        // is nothing to play, and nothing stops.
+        EXPECT_EQ(game_hooks(world).play_sound, &script_sound_hook);
         LogCapture log(LogLevel::debug);
         run_flow_step(world, "sound splash bank");
-        EXPECT_TRUE(log.contains(LogLevel::debug, "vask::flow", "sound splash bank: no sound hook yet"));
-        world.resource<GameState>().option_values[3] = 0;
-        log.clear();
-        run_flow_step(world, "sound splash bank");
         EXPECT_FALSE(log.contains(LogLevel::debug, "vask::flow", "no sound hook"));
+        EXPECT_EQ(world.query<const SoundName>().count(), 0u);
+
+        // With the Sound option off the step does not reach the hook.
+        static int calls = 0;
+        calls = 0;
+        game_hooks_mut(world).play_sound = [](World&, std::string_view, std::string_view) { ++calls; };
+        run_flow_step(world, "sound splash bank");
+        EXPECT_EQ(calls, 1);
+        world.resource<GameState>().option_values[3] = 0;
+        run_flow_step(world, "sound splash bank");
+        EXPECT_EQ(calls, 1);
     }
     {
         const GameState before = world.resource<const GameState>();

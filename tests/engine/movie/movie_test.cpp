@@ -1,5 +1,3 @@
-#include "engine/movie.hpp"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,19 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/vfs.hpp"
+#include "base/bytes.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/movie/player.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/pause.hpp"
 #include "platform/audio.hpp"
-#include "platform/base/bytes.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
 #include "platform/transform.hpp"
 #include "platform/wav.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 #include "tools/bink_writer.hpp"
 
 namespace vask {

@@ -4,16 +4,17 @@
 
 #include <algorithm>
 
-#include "engine/flow.hpp"
-#include "engine/game_dir.hpp"
-#include "engine/game_state.hpp"
-#include "engine/music.hpp"
-#include "engine/script.hpp"
-#include "engine/trace.hpp"
-#include "engine/transition.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/screens/music.hpp"
+#include "engine/screens/transition.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/render.hpp"
-#include "tests/engine/app_test_support.hpp"
-#include "tests/engine/scene_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
+#include "tests/engine/support/scene_test_support.hpp"
 
 namespace vask::test {
 namespace {

@@ -1,13 +1,13 @@
 // Frame animations, the form re-layout and the camera fit.
 #include <gtest/gtest.h>
 
-#include "engine/ui.hpp"
+#include "engine/screens/ui.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/window.hpp"
-#include "tests/engine/app_test_support.hpp"
-#include "tests/engine/scene_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
+#include "tests/engine/support/scene_test_support.hpp"
 
 namespace vask::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/canvas.hpp"
+#include "engine/scene/canvas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,12 @@
 #include <set>
 #include <utility>
 
-#include "engine/logic_host.hpp"
-#include "engine/scene.hpp"
+#include "engine/logic_host/components.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/plugin.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {
@@ -159,6 +160,8 @@ protected:
 
 TEST_F(CanvasAppTest, before_the_first_scene_logic_nothing_is_uploaded)
 {
+    // Entering the scene already made a canvas; start again from none.
+    world().insert_resource(LogicCanvas{});
     EXPECT_FALSE(canvas().sprite);
     EXPECT_FALSE(canvas().image);
     canvas_fill_rect(canvas(), kWhite, 0, 0, 4, 4);

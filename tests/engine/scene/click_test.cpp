@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "engine/game_state.hpp"
-#include "engine/trace.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/state/game_state.hpp"
 #include "platform/input.hpp"
 #include "platform/render.hpp"
-#include "tests/engine/app_test_support.hpp"
-#include "tests/engine/scene_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
+#include "tests/engine/support/scene_test_support.hpp"
 
 namespace vask::test {
 namespace {
@@ -22,8 +22,8 @@ SpotRecord spot(std::string action, int16_t x0, int16_t y0, int16_t x1, int16_t 
     s.y_a = y0;
     s.x_b = x1;
     s.y_b = y1;
-    s.value_254 = -1;
-    s.value_256 = -1;
+    s.score_area = -1;
+    s.score_game = -1;
     return s;
 }
 
@@ -39,35 +39,35 @@ SpriteRecord object(std::string name, std::string action, std::string condition,
     r.header.rect_x_b = static_cast<int16_t>(rect[2]);
     r.header.rect_y_b = static_cast<int16_t>(rect[3]);
     r.header.has_rect = rect != Rect4{};
-    r.text_5 = std::move(hover);
+    r.hover_object = std::move(hover);
     return r;
 }
 
 Vfs click_game(SceneGame& game)
 {
     SpotRecord hover = spot("sound third", 300, 0, 400, 100);
-    hover.text_5 = "glow";
-    hover.text_6 = "hello";
-    hover.value_188 = 1;
+    hover.hover_object = "glow";
+    hover.hover_voice = "hello";
+    hover.hover_mode = 1;
     SpotRecord locked = spot("sound locked", 0, 300, 100, 400);
     locked.lock = "user 0";
-    locked.text_5 = "glow";
-    locked.text_3 = "a door";
-    locked.value_188 = 1;
+    locked.hover_object = "glow";
+    locked.hover_text = "a door";
+    locked.hover_mode = 1;
     SpotRecord refused = spot("sound refused", 0, 0, 50, 50);
     refused.arg = "user 3";
-    refused.text_5 = "glow";
-    refused.value_188 = 1;
+    refused.hover_object = "glow";
+    refused.hover_mode = 1;
     SpotRecord best = spot("sound best", 400, 400, 450, 450);
-    best.value_254 = 2;
-    best.value_256 = 6;
+    best.score_area = 2;
+    best.score_game = 6;
     SpotRecord puzzle = spot("sound puzzle", 450, 400, 500, 450);
-    puzzle.value_254 = 2;
-    puzzle.value_256 = 5;
+    puzzle.score_area = 2;
+    puzzle.score_game = 5;
     SpotRecord game1 = spot("sound game1", 500, 400, 550, 450);
-    game1.value_254 = 0;
-    game1.value_256 = 1;
-    game1.text_3 = "Game one";
+    game1.score_area = 0;
+    game1.score_game = 1;
+    game1.hover_text = "Game one";
     game.scene("k01", {
                           write_camera({}),                                                          // 0
                           write_spot(spot("sound first", 100, 100, 200, 200)),                       // 1
@@ -193,9 +193,9 @@ TEST_F(SceneClick, a_locked_spot_says_locked_and_shows_nothing)
 {
     point(50, 350);
     EXPECT_EQ(glow_visibility(), Visibility::Hidden);
-    const HoverResult info = scene_hover_info(world(), std::pair(50.0f, 350.0f));
+    const HoverInfo info = scene_hover_info(world(), std::pair(50.0f, 350.0f));
     EXPECT_EQ(info.text, std::optional<std::string>(""));  // generic line 3, not loaded here
-    EXPECT_EQ(info.pair, (std::optional<std::pair<int16_t, int16_t>>(std::pair<int16_t, int16_t>(-1, -1))));
+    EXPECT_EQ(info.anchor, (std::optional<std::pair<int16_t, int16_t>>(std::pair<int16_t, int16_t>(-1, -1))));
     EXPECT_EQ(click(50, 350), Steps{});
     // The lock opens: the click runs the step.
     world().resource<GameState>().user_slot = 2;
@@ -229,13 +229,13 @@ TEST_F(SceneClick, score_info_reads_the_current_users_progress)
     progress.set_flat_value(2 * 36 + 13, 1234);
     progress.set_flat_value(7 + 1, 300);
     progress.set_flat_value(14 + 1, 4);
-    using Score = std::optional<std::array<uint16_t, 4>>;
-    EXPECT_EQ(scene_hover_info(world(), std::pair(425.0f, 425.0f)).score, (Score{{1234, 0xFFFF, 0xFFFF, 0xFFFF}}));
-    EXPECT_EQ(scene_hover_info(world(), std::pair(475.0f, 425.0f)).score, Score{});
-    const HoverResult one = scene_hover_info(world(), std::pair(525.0f, 425.0f));
-    EXPECT_EQ(one.score, (Score{{300, 4, 1, 0}}));
+    using Score = std::optional<std::array<int16_t, 4>>;
+    EXPECT_EQ(scene_hover_info(world(), std::pair(425.0f, 425.0f)).figures, (Score{{1234, -1, -1, -1}}));
+    EXPECT_EQ(scene_hover_info(world(), std::pair(475.0f, 425.0f)).figures, Score{});
+    const HoverInfo one = scene_hover_info(world(), std::pair(525.0f, 425.0f));
+    EXPECT_EQ(one.figures, (Score{{300, 4, 1, 0}}));
     EXPECT_EQ(one.text, std::optional<std::string>("Game one"));
-    EXPECT_EQ(scene_hover_info(world(), std::nullopt), HoverResult{});
+    EXPECT_EQ(scene_hover_info(world(), std::nullopt), HoverInfo{});
 }
 
 TEST_F(SceneClick, the_click_delay_must_have_run_out)

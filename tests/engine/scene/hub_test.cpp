@@ -1,4 +1,4 @@
-#include "engine/hub.hpp"
+#include "engine/scene/hub.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/flow.hpp"
-#include "engine/font.hpp"
-#include "engine/game_state.hpp"
-#include "engine/logic_host.hpp"
-#include "engine/scene.hpp"
-#include "engine/script.hpp"
+#include "engine/files/font.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/logic_host/scene_texts.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/plugin.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "gamedata/users.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {
@@ -336,8 +339,7 @@ TEST_F(HubAppTest, the_fifth_area_queues_the_end_movie_and_transition_variable_p
     EXPECT_TRUE(hub().area_completed);
     EXPECT_EQ(world().resource<const PendingScript>().text, "movie mEnd");
     EXPECT_EQ(sent_steps(), std::vector<std::string>{"script trans7 world01"});
-    EXPECT_EQ(lookup_game_var(state(), kVarOpeningTransition), 0);
-    EXPECT_FALSE(state().vars.contains(kVarOpeningTransition));
+    EXPECT_EQ(lookup_game_var(state(), kVarOpeningTransition), 0);  // taken
 }
 
 class HubBlinkTest : public HubAppTest {

@@ -1,28 +1,24 @@
 // A loaded scene drawn by the real renderer (offscreen window): background,
 // sprites in depth order, a spot label and an animation's current frame.
+#include "platform/screenshot.hpp"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/media.hpp"
 #include "platform/render.hpp"
 #include "platform/render_gl.hpp"
-#include "platform/screenshot.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "platform/time.hpp"
-#include "tests/engine/app_test_support.hpp"
-#include "tests/engine/scene_test_support.hpp"
-
-// The system's GL stack keeps some allocations until the process ends; they are not ours to free.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL\nleak:libGLX\nleak:libgallium\nleak:_dri.so\nleak:libLLVM\nleak:libwayland\nleak:libglapi\n"
-           "leak:libdrm\nleak:libgbm\nleak:libxcb\nleak:libX11\n";
-}
+#include "tests/engine/support/app_test_support.hpp"
+#include "tests/engine/support/scene_test_support.hpp"
+#include "tests/support/gl_test_support.hpp"
 
 namespace vask::test {
 namespace {
@@ -34,11 +30,7 @@ using test::shows;
 
 TEST(SceneScreenshot, a_loaded_scene_with_its_animation_on_screen)
 {
-    // Keeps the GL library loaded until the process ends, so its own lasting allocations keep
-    // the names the suppressions above match.
-    static const bool gl_library_held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)gl_library_held;
-    if (!gl_context_available()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     (void)test_config_dir();
     SceneGame game("scene_shot");
     SpriteRecord box;

@@ -1,4 +1,4 @@
-#include "engine/art.hpp"
+#include "engine/screens/art.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/game_state.hpp"
-#include "engine/launcher.hpp"
+#include "engine/screens/launcher.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
 #include "platform/render.hpp"
 #include "platform/time.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {

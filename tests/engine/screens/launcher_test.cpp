@@ -1,6 +1,6 @@
 // The launcher: its status line over real folders, its buttons driven through
 // the pointer, the folder picker, the remembered folder, and what "Play" starts.
-#include "engine/launcher.hpp"
+#include "engine/screens/launcher.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,15 @@
 #include <iterator>
 #include <memory>
 
-#include "engine/art.hpp"
-#include "engine/game_dir.hpp"
-#include "engine/game_state.hpp"
-#include "engine/vfs.hpp"
+#include "base/files.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/screens/art.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/settings.hpp"
 #include "platform/app.hpp"
-#include "platform/base/files.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/media.hpp"
@@ -26,19 +29,12 @@
 #include "platform/render_gl.hpp"
 #include "platform/screenshot.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/text.hpp"
 #include "platform/ui.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
+#include "tests/support/gl_test_support.hpp"
 #include "tools/pack_fixture.hpp"
 #include "tools/sample_game.hpp"
-
-// The system's GL stack keeps some allocations until the process ends; they
-// are not ours to free. Weak, so another test file of this program may define
-// its own.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL\nleak:libGLX\nleak:libgallium\nleak:_dri.so\nleak:libLLVM\nleak:libwayland\nleak:libglapi\n"
-           "leak:libdrm\nleak:libgbm\nleak:libxcb\nleak:libX11\n";
-}
 
 namespace vask {
 namespace {
@@ -88,6 +84,46 @@ TEST(LauncherStatusTest, the_status_line_follows_the_folder_on_disk)
         EXPECT_EQ(s.text, c.text) << c.what;
         EXPECT_EQ(s.play_enabled, c.play) << c.what;
     }
+}
+
+TEST(LauncherStatusTest, a_path_too_wide_is_cut_in_its_middle_on_character_boundaries)
+{
+    // Ten pixels a code point.
+    const TextWidth width = [](std::string_view s) {
+        float w = 0;
+        for (size_t i = 0; i < s.size();) {
+            next_code_point(s, i);
+            w += 10.0f;
+        }
+        return w;
+    };
+    struct Case {
+        std::string text;
+        float max;
+        std::string shown;
+    } cases[] = {
+        {"abcdefghij", 100, "abcdefghij"},
+        {"abcdefghijk", 60, "abc\u2026jk"},
+        {"abcdefghijk", 61, "abc\u2026jk"},
+        {"\u03b1\u03b1\u03b1\u03b1\u03b2\u03b2\u03b2\u03b2", 50, "\u03b1\u03b1\u2026\u03b2\u03b2"},
+        {"abcdefgh", 5, "a\u2026h"},  // never less than both ends
+        {"ab", 5, "ab"},
+        {"", -1, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shorten_middle(c.text, c.max, width), c.shown) << c.text << " " << c.max;
+
+    ScratchDir dir("launcher-fit");
+    make_test_game_folder(dir / "good");
+    // Room for the lead and both ends of the path, the short folder name whole.
+    const StatusFit fit{width, 250};
+    for (const fs::path& folder : {dir / "good", dir / "bad"}) {
+        const std::string text = launcher_status_text(false, folder, fit).text;
+        const std::string first_line = text.substr(0, text.find('\n'));
+        EXPECT_LE(width(first_line), 250.0f) << text;
+        EXPECT_NE(first_line.find("\u2026"), std::string::npos) << text;
+        EXPECT_TRUE(first_line.ends_with(folder.filename().string())) << text;
+    }
+    EXPECT_TRUE(launcher_status_text(false, dir / "good", fit).text.starts_with("Game folder: /")) << dir.path();
 }
 
 // A headless game in the launcher, whose settings.txt lives in a scratch folder.
@@ -324,6 +360,26 @@ TEST_F(LauncherTest, with_the_game_built_in_only_play_and_quit_show_and_play_sta
     EXPECT_EQ(world().query<const LauncherUi>().count(), 0u);
 }
 
+TEST_F(LauncherTest, a_long_folder_path_is_shortened_to_fit_the_panel)
+{
+    fs::path folder = dir_.path();
+    while (path_text(folder).size() < 186) folder /= "a_rather_long_folder_name";
+    make_test_game_folder(folder);
+    start(folder);
+    const std::string shown = status();
+    EXPECT_TRUE(shown.starts_with("Game folder: ")) << shown;
+    EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("a_rather_long_folder_name")) << shown;
+    auto& text = world().resource<TextSystem>();
+    const float width = text.cache.measure(world().resource<const Assets<Font>>(), Handle<Font>{}, shown, 20.0f);
+    EXPECT_LE(width, 1000.0f);
+    EXPECT_GT(width, 800.0f);  // shortened no more than needed
+    // The panel stays inside the window.
+    const ComputedNode& status_node = world().get<const ComputedNode>(*world().query<const StatusText>().first());
+    EXPECT_GE(status_node.x, 0.0f);
+    EXPECT_LE(status_node.x + status_node.width, 1280.0f);
+}
+
 TEST_F(LauncherTest, quit_ends_the_application_with_success)
 {
     start(std::nullopt);
@@ -358,14 +414,7 @@ TEST_F(LauncherTest, a_folder_that_cannot_be_remembered_is_used_and_the_failure_
 // The real window (offscreen): the intro card at three seconds, then the launcher.
 TEST(LauncherScreenshotTest, the_intro_card_and_the_launcher_on_screen)
 {
-    // The GL library stays loaded to the end of the process, so that leak
-    // reports can still name it and its suppressions apply.
-    static const bool gl_library_held = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
-        return true;
-    }();
-    (void)gl_library_held;
-    if (!gl_context_available()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
     test::reset_test_config();
     App app;
     app.insert_resource(ManualClock{std::chrono::milliseconds(100)});

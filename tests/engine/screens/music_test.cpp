@@ -1,4 +1,4 @@
-#include "engine/music.hpp"
+#include "engine/screens/music.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/pause.hpp"
+#include "engine/state/settings.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
@@ -59,7 +64,11 @@ TEST(MusicArchiveTest, archive_names_come_from_the_scene_name_cut_on_character_s
         {"ab\xC3\xA9", "ab", "ab"},       // "abé": the cut lands on the é's first byte
         {"a\xC3\xA9", "a\xC3\xA9", "a"},  // "aé": the third byte is inside é, so no area cut
         {"zr\xC3\xA9", "zr", "zr"},
-        {"zr\xC3\xA9" "1", "zr", "zr\xC3\xA9" "1"},  // "zré1": cutting two bytes would split é
+        {"zr\xC3\xA9"
+         "1",
+         "zr",
+         "zr\xC3\xA9"
+         "1"},  // "zré1": cutting two bytes would split é
     };
     for (const Case& c : cases) {
         EXPECT_EQ(music_area(c.scene), c.area) << c.scene;
@@ -79,8 +88,8 @@ protected:
     {
         const fs::path root = scratch("music-game");
         write_file(root / "Music" / "zr.omt", write_omt({{"Wave", 1, "Theme", tiny_wav(1)},
-                                                        {"Wave", 2, "Other", tiny_wav(2)},
-                                                        {"Wave", 3, "Shared", tiny_wav(3)}}));
+                                                         {"Wave", 2, "Other", tiny_wav(2)},
+                                                         {"Wave", 3, "Shared", tiny_wav(3)}}));
         write_file(root / "Sounds" / "zrmga.omt", write_omt({{"Wave", 1, "Bubbles", tiny_wav(4)}}));
         auto vfs = open_game_folder(root);
         EXPECT_TRUE(vfs);

@@ -1,4 +1,4 @@
-#include "engine/transition.hpp"
+#include "engine/screens/transition.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
@@ -55,12 +58,18 @@ TEST(TransitionKindTest, script_words_parse_in_any_letter_case_and_nothing_else)
         std::optional<TransitionKind> kind;
     };
     const Case cases[] = {
-        {"letterbox", TransitionKind::Letterbox}, {"BLACK", TransitionKind::Black},
-        {"CloseHalf", TransitionKind::CloseHalf}, {"close", TransitionKind::Close},
-        {"Open", TransitionKind::Open},           {"openHALF", TransitionKind::OpenHalf},
-        {"", std::nullopt},                       {"close half", std::nullopt},
-        {" close", std::nullopt},                 {"open ", std::nullopt},
-        {"nextscene", std::nullopt},              {"opened", std::nullopt},
+        {"letterbox", TransitionKind::Letterbox},
+        {"BLACK", TransitionKind::Black},
+        {"CloseHalf", TransitionKind::CloseHalf},
+        {"close", TransitionKind::Close},
+        {"Open", TransitionKind::Open},
+        {"openHALF", TransitionKind::OpenHalf},
+        {"", std::nullopt},
+        {"close half", std::nullopt},
+        {" close", std::nullopt},
+        {"open ", std::nullopt},
+        {"nextscene", std::nullopt},
+        {"opened", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_transition_kind(c.word), c.kind) << '"' << c.word << '"';
     EXPECT_EQ(transition_kind_name(TransitionKind::Close), "Close");

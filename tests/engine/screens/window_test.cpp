@@ -1,3 +1,5 @@
+#include "engine/screens/window.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/game_state.hpp"
-#include "engine/transition.hpp"
-#include "engine/ui.hpp"
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/screens/transition.hpp"
+#include "engine/screens/ui_plugin.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
 #include "platform/media.hpp"
@@ -248,8 +254,7 @@ TEST_F(WindowTest, the_title_comes_from_the_game_texts_once_the_data_is_open)
     set_window_title(world(), attempt);
     EXPECT_EQ(win().title, "changed");  // tried once per run
 
-    for (const std::vector<std::string>& lines :
-         {std::vector<std::string>{}, std::vector<std::string>{"", "second"}}) {
+    for (const std::vector<std::string>& lines : {std::vector<std::string>{}, std::vector<std::string>{"", "second"}}) {
         world().insert_resource(*open_game_folder(game_folder_with_errors(lines)));
         win().title = "start";
         WindowTitleAttempt fresh;
@@ -270,6 +275,7 @@ TEST(WindowScheduleTest, the_plugins_run_the_window_systems_every_frame)
     app.add_plugin(DefaultPlugins{w, MediaBackend::Headless});
     app.init_state(AppState::Launcher);
     app.insert_resource(game_state_default());
+    app.init_resource<CurrentScene>();  // the scene runtime's; the interface reads the view offset
     app.add_plugin<TransitionPlugin>();
     app.add_plugin<UiPlugin>();
     World& world = app.world();

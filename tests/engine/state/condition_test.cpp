@@ -1,8 +1,11 @@
+#include "engine/state/condition.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/game_state.hpp"
-#include "engine/logic_host.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "engine/logic_host/runner.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {

@@ -1,17 +1,23 @@
-#include "engine/game_state.hpp"
+#include "engine/state/game_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "engine/flow.hpp"
-#include "engine/scene.hpp"
-#include "engine/trace.hpp"
+#include "base/files.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/answers.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/settings.hpp"
+#include "engine/state/users.hpp"
 #include "gamedata/users.hpp"
-#include "platform/base/files.hpp"
 #include "platform/log.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {
@@ -290,6 +296,8 @@ TEST_F(GameStateTest, without_a_dialog_the_quit_question_quits_and_others_are_dr
 {
     auto app = test::make_playing_app("menu01");
     World& world = app->world();
+    // The game's interface sets the hook; an app without it takes this path.
+    game_hooks_mut(world).ask = nullptr;
     LogCapture log;
     ask_question(world, 1);
     step(*app);

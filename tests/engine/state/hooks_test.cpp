@@ -1,12 +1,16 @@
+#include "engine/state/hooks.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "engine/logic_host.hpp"
-#include "engine/scene.hpp"
-#include "engine/ui.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/logic_host/runner.hpp"
+#include "engine/scene/plugin.hpp"
+#include "engine/screens/ui_menu.hpp"
+#include "engine/screens/ui_plugin.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
 #include "platform/app.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {
@@ -81,7 +85,7 @@ TEST(HooksTest, the_level_question_reads_the_loaded_scene_logic)
     logic->state.round = 3;
     put_scene_logic(world, std::move(logic));
     EXPECT_TRUE(check_condition(world, "level 3"));
-    EXPECT_FALSE(check_condition(world, "condition 1"));  // still undecided without an engine host
+    EXPECT_TRUE(check_condition(world, "condition 1"));  // the scene logic's own answer (its default: yes)
     EXPECT_TRUE(take_scene_logic(world));
     EXPECT_FALSE(take_scene_logic(world));
 }

@@ -1,12 +1,16 @@
+#include "engine/state/pause.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine/game_state.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
 #include "platform/audio.hpp"
 #include "platform/time.hpp"
 #include "platform/window.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {
 namespace {

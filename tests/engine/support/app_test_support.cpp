@@ -1,12 +1,13 @@
-#include "tests/engine/app_test_support.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/game_dir.hpp"
-#include "engine/trace.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/files/game_dir.hpp"
 
 namespace vask::test {
 
@@ -56,6 +57,8 @@ std::unique_ptr<App> make_game_app()
     auto app = std::make_unique<App>();
     app->insert_resource(ManualClock{std::chrono::milliseconds(16)});
     assemble_game(*app, MediaBackend::Headless, std::nullopt);
+    // A constraint that names nothing is a wiring error: tests stop on it.
+    require_frame_order(*app);
     return app;
 }
 

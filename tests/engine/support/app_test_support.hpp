@@ -9,9 +9,20 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "engine/scene.hpp"
+// The game's state, flow and scene modules, which every app test drives.
+#include "engine/app/game_app.hpp"
+#include "engine/flow/boot.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/state/answers.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/pause.hpp"
+#include "engine/state/settings.hpp"
+#include "engine/state/users.hpp"
 #include "platform/app.hpp"
 #include "platform/time.hpp"
 

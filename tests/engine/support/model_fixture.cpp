@@ -1,8 +1,8 @@
-#include "tests/engine/model_fixture.hpp"
+#include "tests/engine/support/model_fixture.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/vfs.hpp"
+#include "engine/files/vfs.hpp"
 #include "platform/media.hpp"
 #include "platform/time.hpp"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/models.hpp"
+#include "engine/chars/models.hpp"
 #include "platform/app.hpp"
 #include "tools/granny_builder.hpp"
 #include "tools/omt_writer.hpp"

@@ -1,12 +1,15 @@
-#include "tests/engine/scene_test_support.hpp"
+#include "tests/engine/support/scene_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "engine/flow.hpp"
-#include "engine/game_state.hpp"
-#include "tests/engine/app_test_support.hpp"
+#include "engine/app/game_app.hpp"
+#include "engine/flow/requests.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/condition.hpp"
+#include "engine/state/hooks.hpp"
+#include "tests/engine/support/app_test_support.hpp"
 #include "tools/font_writer.hpp"
 #include "tools/wav_writer.hpp"
 

@@ -12,10 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene.hpp"
-#include "engine/vfs.hpp"
+// The scene runtime's modules, which every scene test drives.
+#include "base/image.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/scene/activate.hpp"
+#include "engine/scene/anim.hpp"
+#include "engine/scene/click.hpp"
+#include "engine/scene/components.hpp"
+#include "engine/scene/load.hpp"
+#include "engine/scene/plugin.hpp"
+#include "engine/scene/sounds.hpp"
 #include "platform/app.hpp"
-#include "platform/base/image.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/pack_fixture.hpp"
 #include "tools/scn3_writer.hpp"

@@ -1,0 +1,62 @@
+#include "engine/app/game_app.hpp"
+
+#include "engine/app/frame_order.hpp"
+#include "engine/chars/boxes.hpp"
+#include "engine/chars/chars.hpp"
+#include "engine/debug/plugin.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/logic_host/runner.hpp"
+#include "engine/movie/playback.hpp"
+#include "engine/scene/plugin.hpp"
+#include "engine/screens/launcher.hpp"
+#include "engine/screens/ui_plugin.hpp"
+#include "engine/script/plugin.hpp"
+#include "engine/state/app_state.hpp"
+#include "platform/app.hpp"
+#include "platform/log.hpp"
+#include "platform/render.hpp"
+#include "platform/transform.hpp"
+
+namespace vask {
+
+Window game_window()
+{
+    Window window;
+    window.title = "Zandor Reef Rescue";
+    window.resolution.physical_width = 1280;
+    window.resolution.physical_height = 960;
+    window.resolution.scale_factor = 1.0f;
+    window.resolution.scale_factor_override = std::nullopt;
+    return window;
+}
+
+void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
+{
+    app.add_plugin(DefaultPlugins{game_window(), backend});
+    app.init_state(AppState::Intro);
+    app.insert_resource(ClearColor{Color::black()});
+    StartFolder folder = start_game_folder(process_env());
+    if (folder.problem) log_warn("vask", "{}", *folder.problem);
+    app.insert_resource(GameFolder{std::move(folder.path)});
+    app.add_plugin<LauncherPlugin>();
+    app.add_plugin<DebugPlugin>();
+    app.add_plugin<ScenePlugin>();
+    app.add_plugin<ScriptPlugin>();
+    app.add_plugin<FlowPlugin>();
+    app.add_plugin<MoviePlugin>();
+    app.add_plugin<CharsPlugin>();
+    app.add_plugin<BoxesPlugin>();
+    app.add_plugin<LogicHostPlugin>();
+    app.add_plugin<UiPlugin>();
+    app.add_systems(Startup, system("spawn_camera", [](World& world) {
+                        world.spawn(Camera{}, Camera2d{}, Transform{}, GlobalTransform{});
+                    }));
+    if (pack) {
+        log_info("vask", "game data: {}", pack->description());
+        app.insert_resource(std::move(*pack));
+    }
+    check_frame_order(app);
+}
+
+}  // namespace vask

@@ -1,0 +1,109 @@
+#include "engine/debug/arg_check.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "engine/debug/args.hpp"
+#include "engine/debug/presets.hpp"
+
+namespace vask {
+
+namespace {
+
+constexpr std::string_view kFlags[] = {"--no-focus-pause", "--hitboxes"};
+// Options read once, by their first occurrence.
+constexpr std::string_view kSingle[] = {"--data",       "--scene", "--config-dir", "--progress",
+                                        "--options",    "--user",  "--state",      "--trace-events",
+                                        "--screenshot", "--at",    "--burst",      "--quit-at"};
+// Options that may repeat, each with a "value@time" argument.
+constexpr std::string_view kInputs[] = {"--click", "--down",  "--up",    "--move",   "--key",
+                                        "--shot",  "--cheat", "--event", "--scroll", "--resize"};
+
+template <size_t N>
+bool among(const std::string_view (&names)[N], std::string_view a)
+{
+    return std::find(std::begin(names), std::end(names), a) != std::end(names);
+}
+
+bool is_option_name(std::string_view a)
+{
+    return among(kFlags, a) || among(kSingle, a) || among(kInputs, a);
+}
+
+// Why `value` is no use to the single-value option `option`; none when it is.
+std::optional<std::string> single_value_problem(std::string_view option, std::string_view value)
+{
+    if (option == "--at" && !parse_debug_float(value)) return "not a number of seconds (2 is used)";
+    if (option == "--burst" && !parse_decimal<uint32_t>(value, false)) return "not a count (1 is used)";
+    if (option == "--quit-at" && !parse_debug_time(value))
+        return "not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)";
+    if (option == "--state" && value != "launcher" && value != "loading" && value != "playing")
+        return "not launcher, loading or playing";
+    if (option == "--user" && !parse_debug_user(value)) return "not a user slot from 0 to 5";
+    if (option == "--progress" && !progress_preset(value))
+        return fmt::format("not a preset: fresh, complete, unlocked, ending or almost:<area 0-{}>", kAreaCount - 1);
+    // Other characters keep their option as it was ("-1-0"), so only a value
+    // without any digit or beyond the four options is surely a mistake.
+    if (option == "--options" &&
+        (value.size() > 4 || std::none_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })))
+        return "not up to four characters, digits setting story, music, captions and sound";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> check_command_line(std::span<const std::string> args)
+{
+    std::vector<std::string> out;
+    std::set<std::string_view> seen;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (among(kFlags, a)) continue;
+        const bool single = among(kSingle, a);
+        if (!single && !among(kInputs, a)) {
+            if (a == "--pack")
+                out.push_back("ignored --pack: it must come first (vask --pack <game folder> <output.exe>)");
+            else if (a.starts_with('-'))
+                out.push_back(fmt::format("ignored {}: unknown option", a));
+            else
+                out.push_back(fmt::format("ignored {}: not an option, nor the value of one", a));
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            out.push_back(fmt::format("ignored {}: it needs a value", a));
+            continue;
+        }
+        const std::string_view value = args[i + 1];
+        if (is_option_name(value)) {
+            // The option would take the next option as its value.
+            out.push_back(fmt::format("ignored {}: it needs a value before {}", a, value));
+            continue;
+        }
+        ++i;
+        if (single) {
+            if (!seen.insert(a).second) {
+                out.push_back(fmt::format("ignored {} {}: only the first {} counts", a, value, a));
+            } else if (auto why = single_value_problem(a, value)) {
+                out.push_back(fmt::format("ignored {} {}: {}", a, value, *why));
+            }
+            continue;
+        }
+        const size_t at = value.rfind('@');
+        if (at == std::string_view::npos) {
+            out.push_back(fmt::format("ignored {} {}: no @time", a, value));
+        } else if (!parse_debug_time(value.substr(at + 1))) {
+            out.push_back(
+                fmt::format("ignored {} {}: {} is not a time: seconds (5), +seconds, a scene (menu01) "
+                            "or a scene and seconds (menu01+2)",
+                            a, value, value.substr(at + 1)));
+        }
+    }
+    return out;
+}
+
+}  // namespace vask

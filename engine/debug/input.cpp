@@ -1,0 +1,218 @@
+#include "engine/debug/input.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "base/arith.hpp"
+#include "base/utf8_path.hpp"
+#include "engine/app/frame_order.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/flow/steps.hpp"
+#include "engine/logic_host/runner.hpp"
+#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/screens/window.hpp"
+#include "platform/app.hpp"
+#include "platform/input.hpp"
+#include "platform/log.hpp"
+#include "platform/media.hpp"
+#include "platform/screenshot.hpp"
+#include "platform/window.hpp"
+
+namespace vask {
+
+namespace {
+
+constexpr std::string_view kLog = "vask::debug";
+
+namespace in = debug_input;
+namespace act = debug_action;
+
+}  // namespace
+
+DebugInputs schedule_debug_inputs(std::vector<TimedDebugInput> inputs)
+{
+    DebugInputs out;
+    for (TimedDebugInput& t : inputs) {
+        if (t.time.anchored)
+            out.anchored.push_back(AnchoredDebugInput{std::move(t.time.scene), t.time.seconds, std::move(t.input)});
+        else
+            out.absolute.emplace_back(t.time.seconds, std::move(t.input));
+    }
+    std::stable_sort(out.absolute.begin(), out.absolute.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+namespace {
+
+// The next due input, taken out of the schedule; none when nothing is due yet.
+std::optional<DebugInput> next_due_input(DebugInputs& inputs, float clock)
+{
+    if (!inputs.absolute.empty() && inputs.absolute.front().first <= clock) {
+        DebugInput input = std::move(inputs.absolute.front().second);
+        inputs.absolute.erase(inputs.absolute.begin());
+        return input;
+    }
+    if (inputs.anchored.empty()) return std::nullopt;
+    const AnchoredDebugInput& front = inputs.anchored.front();
+    float anchor = inputs.last_anchor;
+    if (!front.scene.empty()) {
+        // An activation from before the previous anchored input fired belongs
+        // to an earlier visit; the input waits for the next one.
+        auto activated = activation_time(front.scene, inputs.last_anchor);
+        if (!activated) return std::nullopt;
+        anchor = *activated;
+    }
+    if (anchor + front.seconds > clock) return std::nullopt;
+    inputs.last_anchor = clock;
+    DebugInput input = std::move(inputs.anchored.front().input);
+    inputs.anchored.pop_front();
+    return input;
+}
+
+}  // namespace
+
+namespace {
+
+// Scripted points are in the 640 x 480 picture; the platform's own pointer
+// follows them through the window's 4:3 viewport, so that interface buttons
+// (the launcher's) answer scripted clicks as they answer the mouse.
+void move_platform_cursor(World& world, float x, float y)
+{
+    auto* position = world.get_resource<CursorPosition>();
+    const auto entity = primary_window(world);
+    if (!position || !entity) return;
+    const WindowResolution& res = world.get<const Window>(*entity).resolution;
+    const auto vp = letterbox_viewport(res.physical_width, res.physical_height);
+    if (!vp) return;
+    const float sf = res.effective_scale_factor();
+    position->position = glm::vec2((static_cast<float>(vp->x) + x / 640.0f * static_cast<float>(vp->width)) / sf,
+                                   (static_cast<float>(vp->y) + y / 480.0f * static_cast<float>(vp->height)) / sf);
+}
+
+}  // namespace
+
+void play_debug_input(World& world)
+{
+    auto& inputs = world.resource<DebugInputs>();
+    auto& mouse = world.resource<ButtonInput<MouseButton>>();
+    auto& keys = world.resource<ButtonInput<KeyCode>>();
+    auto& cursor = world.resource<DebugCursor>();
+    if (inputs.release_left) {
+        inputs.release_left = false;
+        mouse.release(MouseButton::Left);
+    }
+    for (KeyCode k : std::exchange(inputs.keys_to_release, {})) keys.release(k);
+    const float clock = world.resource<const DebugClock>().seconds;
+
+    while (auto input = next_due_input(inputs, clock)) {
+        log_info(kLog, "debug input: {}", debug_input_text(*input));
+        const bool go_on = std::visit(
+            [&](auto& i) {
+                using I = std::decay_t<decltype(i)>;
+                if constexpr (std::is_same_v<I, in::Click>) {
+                    cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
+                    mouse.press(MouseButton::Left);
+                    inputs.release_left = true;
+                } else if constexpr (std::is_same_v<I, in::Down>) {
+                    cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
+                    mouse.press(MouseButton::Left);
+                } else if constexpr (std::is_same_v<I, in::Up>) {
+                    cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
+                    mouse.release(MouseButton::Left);
+                } else if constexpr (std::is_same_v<I, in::Move>) {
+                    cursor.point = std::pair(i.at.x, i.at.y);
+                    move_platform_cursor(world, i.at.x, i.at.y);
+                    return true;
+                } else if constexpr (std::is_same_v<I, in::Key>) {
+                    keys.press(i.key);
+                    inputs.keys_to_release.push_back(i.key);
+                } else if constexpr (std::is_same_v<I, in::Chord>) {
+                    for (KeyCode k : i.keys) {
+                        keys.press(k);
+                        inputs.keys_to_release.push_back(k);
+                    }
+                } else {
+                    inputs.actions.push_back(std::move(i.action));
+                }
+                return false;
+            },
+            *input);
+        if (!go_on) return;
+    }
+}
+
+namespace {
+
+// The scene logic lent out for one call with an engine host over the world;
+// without a scene logic the action does nothing.
+template <class F>
+void with_scene_logic(World& world, F&& f)
+{
+    auto logic = take_scene_logic(world);
+    if (!logic) return;
+    WorldEngine host(world);
+    f(*logic, host);
+    put_scene_logic(world, std::move(logic));
+}
+
+void resize_window(World& world, float width, float height)
+{
+    auto entity = primary_window(world);
+    if (!entity) return;
+    Window* window = world.find<Window>(*entity);
+    if (!window) return;
+    const float factor = window->resolution.effective_scale_factor();
+    window->resolution.physical_width = saturating_cast<uint32_t>(width * factor);
+    window->resolution.physical_height = saturating_cast<uint32_t>(height * factor);
+}
+
+}  // namespace
+
+void send_debug_action(World& world)
+{
+    auto* inputs = world.get_resource<DebugInputs>();
+    if (!inputs || inputs->actions.empty()) return;
+    const std::vector<DebugAction> actions = std::exchange(inputs->actions, {});
+    for (const DebugAction& action : actions) {
+        const std::string text = debug_action_text(action);
+        log_info(kLog, "debug action: {}", text);
+        trace_event(fmt::format("debug {}", text));
+        std::visit(
+            [&](const auto& a) {
+                using A = std::decay_t<decltype(a)>;
+                if constexpr (std::is_same_v<A, act::Win> || std::is_same_v<A, act::Lose>) {
+                    with_scene_logic(world, [](SceneLogic& logic, WorldEngine& host) {
+                        logic.finish(host, std::is_same_v<A, act::Win>);
+                    });
+                } else if constexpr (std::is_same_v<A, act::Scroll>) {
+                    with_scene_logic(world, [&](SceneLogic&, WorldEngine& host) { host.queue_scroll(a.pixels); });
+                } else if constexpr (std::is_same_v<A, act::Event>) {
+                    run_flow_step(world, a.step);
+                } else if constexpr (std::is_same_v<A, act::Shot>) {
+                    request_screenshot(world, path_from_utf8(a.path));
+                } else if constexpr (std::is_same_v<A, act::Quit>) {
+                    world.write_message(AppExit{0});
+                } else if constexpr (std::is_same_v<A, act::Resize>) {
+                    resize_window(world, a.width, a.height);
+                }
+            },
+            action);
+    }
+}
+
+void install_debug_inputs(App& app, DebugInputs inputs)
+{
+    app.insert_resource(std::move(inputs));
+    app.add_systems(PreUpdate, system(frame::kPlayDebugInput, play_debug_input)
+                                   .after(kCollectInput)
+                                   .before(kUpdateInteractions)
+                                   .before(frame::kReadMovieInput));
+}
+
+}  // namespace vask

@@ -1,0 +1,47 @@
+// Scripted inputs played into the frames at their times, and the world
+// actions carried out with the whole world.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/debug/args.hpp"
+
+namespace vask {
+
+class App;
+class World;
+
+struct AnchoredDebugInput {
+    std::string scene;  // lower-case; empty: the previous anchored input
+    float seconds = 0.0f;
+    DebugInput input;
+};
+
+// The schedule of scripted inputs; it only shrinks.
+struct DebugInputs {
+    std::vector<std::pair<float, DebugInput>> absolute;  // by time; equal times in command-line order
+    std::deque<AnchoredDebugInput> anchored;             // in command-line order
+    std::vector<KeyCode> keys_to_release;                // pressed by the previous frame's inputs
+    std::vector<DebugAction> actions;                    // waiting for send_debug_action
+    float last_anchor = 0.0f;                            // clock time the last anchored input fired
+    bool release_left = false;                           // a click pressed the left button last frame
+};
+
+// Splits the parsed inputs into the absolute list (sorted, stable) and the anchored queue.
+DebugInputs schedule_debug_inputs(std::vector<TimedDebugInput> inputs);
+
+// PreUpdate, after the platform's input and before the movie player's skip
+// check: releases last frame's scripted buttons, then carries out the due
+// inputs: any number of moves, and at most one other input per frame.
+void play_debug_input(World& world);
+
+// Update, exclusive, before the logic runner's step: carries out the world actions.
+void send_debug_action(World& world);
+
+// Inserts the schedule and registers play_debug_input (the plugin registers send_debug_action).
+void install_debug_inputs(App& app, DebugInputs inputs);
+
+}  // namespace vask

@@ -1,0 +1,63 @@
+// The logic runner in the application: hooks, shared resources, systems.
+#include "engine/app/frame_order.hpp"
+#include "engine/logic_host/actor_click.hpp"
+#include "engine/logic_host/actors.hpp"
+#include "engine/logic_host/components.hpp"
+#include "engine/logic_host/output.hpp"
+#include "engine/logic_host/runner.hpp"
+#include "engine/logic_host/visuals.hpp"
+#include "engine/logic_host/world_engine/resources.hpp"
+#include "engine/scene/canvas.hpp"
+#include "engine/screens/ui.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "platform/app.hpp"
+
+namespace vask {
+
+void LogicHostPlugin::build(App& app) const
+{
+    World& world = app.world();
+    GameHooks& hooks = game_hooks_mut(world);
+    hooks.logic_condition = logic_condition;
+    hooks.logic_level = logic_level;
+    hooks.after_movie = after_movie;
+
+    // Resources another plugin inserted first keep their values.
+    app.init_resource<SceneLogicSlot>();
+    app.init_resource<UiRequest>();
+    app.init_resource<ClickTaken>();
+    app.init_resource<HudTextImages>();
+    app.init_resource<HudCache>();
+    add_world_engine_resources(world);
+    app.init_resource<LastPointer>();
+    app.init_resource<SuspendedScene>();
+    app.add_plugin<CanvasPlugin>();
+
+    app.add_systems(OnEnter(AppState::Playing), system("start_scene_logic", start_scene_logic)
+                                                    .after(frame::kLoadScene)
+                                                    .after(frame::kSpawnCharacters)
+                                                    .after(frame::kSpawnBoxedModels));
+    app.add_systems(OnExit(AppState::Playing), system("end_scene_logic", end_scene_logic).before(frame::kDespawnScene));
+
+    // The frame chain; upload_canvas (the canvas plugin's) sits third.
+    const Condition playing = in_state(AppState::Playing);
+    app.add_systems(Update, system(frame::kUpdateLogicHost, update_logic_host)
+                                .after(frame::kSendDebugAction)
+                                .before(frame::kSceneInteraction)
+                                .run_if(playing));
+    app.add_systems(Update, system(frame::kSyncActorVisuals, sync_actor_visuals)
+                                .after(frame::kUpdateLogicHost)
+                                .before(frame::kUploadCanvas)
+                                .before(frame::kAnimateCharacters)
+                                .run_if(playing));
+    app.add_systems(Update, chain(system("apply_logic_output", apply_logic_output),
+                                  system("place_logic_sprites", place_logic_sprites))
+                                .after(frame::kUploadCanvas)
+                                .before(frame::kSceneInteraction)
+                                .run_if(playing));
+    // Characters answer a press once the logic step has said whether it took it.
+    app.add_systems(Update, system("click_actor", click_actor).after(frame::kUpdateLogicHost).run_if(playing));
+}
+
+}  // namespace vask

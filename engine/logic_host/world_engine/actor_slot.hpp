@@ -1,0 +1,157 @@
+// The actor world between logic calls. The engine owns the scene's ActorWorld
+// in ActorWorldSlot and lends it out by value for exactly one call: take it
+// out, call the logic with it and a WorldEngine over the same engine world,
+// deliver the outfit changes queued meanwhile, put it back. While it is lent
+// out every other attempt to reach it finds none, which keeps nested calls
+// apart (an actor operation of the host called from inside actor logic sees
+// no world and takes its fallback).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/logic_host/components.hpp"
+#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "gamedata/qj3.hpp"
+#include "logic/actors/world.hpp"
+#include "platform/ecs.hpp"
+
+namespace vask {
+
+// One actor report that scripts wait on.
+struct ReportEntry {
+    uint64_t seq = 0;  // 1 for the first report after the actors were built
+    uint64_t actor = 0;
+    std::string text;  // "walk", "anim", ...
+};
+
+// An outfit change that arrived while the world was lent out.
+struct PendingActorEvent {
+    size_t actor = 0;
+    std::optional<std::string> outfit;  // model path, none for the base look
+};
+
+inline constexpr size_t kMaxActorReports = 64;
+
+// The scene's actor world and what lives beside it. Registered by
+// add_world_engine_resources; the actor build replaces the whole value.
+struct ActorWorldSlot {
+    std::optional<ActorWorld> world;  // none before the build, after the logic ended, and while lent out
+    std::string scene;
+    std::vector<Entity> actor_entities;  // per actor row, the entity that shows it
+    std::vector<ReportEntry> reports;    // oldest first, at most kMaxActorReports
+    std::vector<PendingActorEvent> pending;
+    uint64_t report_seq = 0;
+    uint32_t takes = 0;         // take_actor_world calls (wrapping)
+    uint32_t player_calls = 0;  // player_action_key, strafe_player, stop_climbing (wrapping)
+};
+
+// Appends a report with the next sequence number, dropping the oldest past 64.
+void report_actor_event(ActorWorldSlot& slot, uint64_t actor, std::string text);
+
+// The world where it lies in the slot; none while it is lent out or absent.
+const ActorWorld* actor_world_ref(const World& world);
+ActorWorld* actor_world_mut(World& world);
+
+// The actor an entity shows is reachable when the entity has an ActorLink, the
+// world lies in its slot (not lent out) and has the row. Queries read it there.
+std::optional<size_t> reachable_row(const World& world, Entity entity);
+const Actor* reachable_actor(const World& world, Entity entity);
+
+// (takes, player_calls); (0, 0) without the slot.
+std::pair<uint32_t, uint32_t> actor_slot_counters(const World& world);
+
+namespace detail {
+// Steps 1-2 of the scope: the world moved out, or none.
+std::optional<ActorWorld> lend_actor_world(World& world);
+// Steps 4-6: delivers the queued outfit changes and puts the world back
+// (dropping any world put in meanwhile). The slot's absence stops the program.
+void return_actor_world(World& world, ActorWorld actor_world);
+}  // namespace detail
+
+// The actor-world scope: runs op(ActorWorld&, EngineHost&) with the world lent
+// out. Returns the op's result, or none when no world was in the slot; an op
+// returning void gives true when it ran.
+template <class Op>
+auto with_actor_world(World& world, Op&& op)
+{
+    using R = std::invoke_result_t<Op, ActorWorld&, EngineHost&>;
+    using Out = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+    std::optional<ActorWorld> lent = detail::lend_actor_world(world);
+    if (!lent) return Out{};
+    WorldEngine host(world);
+    if constexpr (std::is_void_v<R>) {
+        std::forward<Op>(op)(*lent, static_cast<EngineHost&>(host));
+        detail::return_actor_world(world, std::move(*lent));
+        return Out{true};
+    } else {
+        R result = std::forward<Op>(op)(*lent, static_cast<EngineHost&>(host));
+        detail::return_actor_world(world, std::move(*lent));
+        return Out{std::move(result)};
+    }
+}
+
+// ---- the script runner's actor commands ----
+
+// Wait for the report `text` of actor `row` with a sequence number above `after`.
+struct ActorReportWait {
+    std::string text;
+    size_t row = 0;
+    uint64_t after = 0;
+    float limit_s = 30.0f;
+    bool operator==(const ActorReportWait&) const = default;
+};
+struct NextFrameWait {
+    bool operator==(const NextFrameWait&) const = default;
+};
+struct NoWait {
+    bool operator==(const NoWait&) const = default;
+};
+using ActorCommandOutcome = std::variant<NoWait, ActorReportWait, NextFrameWait>;
+
+// Carries out an actor command of a script ("anim", "startanim", "rotate",
+// "walk", "run", "walkgrid", "startwalk", "climb", "moveto" on the named
+// actor; "terrain", "block", "unblock" on the world). None when no actor
+// world is at hand. A wait on a report also sets the world's awaited event.
+std::optional<ActorCommandOutcome> run_actor_script_command(World& world, const ScriptCommand& command,
+                                                            std::string_view actor_name, uint64_t report_seq);
+
+// ---- the other scopes, one per caller ----
+
+// A click on a character's object line: the line to show, or none (also
+// without a world). condition_holds evaluates a line's condition.
+std::optional<std::string> with_actor_world_approach(World& world, size_t row, bool stay,
+                                                     const std::function<bool(std::string_view)>& condition_holds);
+// A script starts: unless keep or the player walks flat, the player stops
+// turning and running. The player's name, or none without a world or player.
+std::optional<std::string> with_actor_world_script_start(World& world, bool keep);
+// A script ended: grid_during_scripts := true. False without a world.
+bool with_actor_world_script_end(World& world);
+// Input the scene logic left alone, for the player.
+void with_actor_world_steer(World& world, int32_t x, int32_t y);
+void with_actor_world_click_at(World& world, float x, float y);
+void with_actor_world_alt_click(World& world, float x, float y);
+void with_actor_world_halt(World& world);
+void with_actor_world_scroll_players(World& world, int32_t dx, int32_t dy);
+// Every frame: scroll := view, update_actors, then the GBOT depth rule.
+void with_actor_world_update(World& world, float view_x, float view_y, float dt_ms);
+// The scene logic starts: the controllers' first-call set-up. False without a world.
+bool with_actor_world_setup(World& world, bool has_scene_logic);
+// Copies the scene status and the view into the world, then hands the arrow
+// keys held to a player of kind PLAY, KELP, ZRPL, DGPL or LABP.
+void with_actor_world_controller_call(World& world, const SceneState& state, float view_x, float view_y, bool up_held,
+                                      bool down_held);
+// Script command "control": the player's turn_settled := on; report_during_scripts := on.
+void with_actor_world_set_control(World& world, bool on);
+// Script commands "newwalk" (walk true) and "newrun": the world's loop sound names.
+void with_actor_world_set_name(World& world, bool walk, std::string_view name);
+
+}  // namespace vask

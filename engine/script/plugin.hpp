@@ -1,0 +1,17 @@
+// ScriptPlugin: the script runner in the application, with the screen
+// transitions and captions that scripts drive.
+#pragma once
+
+namespace vask {
+
+class App;
+
+// Inserts PendingScript, ScriptBlending and SoundQueue; adds TransitionPlugin,
+// then CaptionPlugin; fills the flow's sound hook at start-up; drops the
+// runner on entering Playing; and runs the sound queue, the fades and the
+// runner, in that order, in the set frame::kScriptSet while Playing.
+struct ScriptPlugin {
+    void build(App& app) const;
+};
+
+}  // namespace vask

@@ -1,0 +1,166 @@
+#include "engine/state/users.hpp"
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "engine/debug/trace.hpp"
+#include "engine/files/game_dir.hpp"
+#include "engine/files/vfs.hpp"
+#include "engine/state/app_state.hpp"
+#include "engine/state/game_state.hpp"
+#include "engine/state/hooks.hpp"
+#include "engine/state/settings.hpp"
+#include "gamedata/users.hpp"
+#include "platform/app.hpp"
+#include "platform/log.hpp"
+
+namespace vask {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kLog = "vask::game_state";
+
+}  // namespace
+
+void load_profiles_system(World& world)
+{
+    GameState& state = world.resource<GameState>();
+    if (state.users_path) return;
+    const fs::path second = config_dir().value_or(fs::path("."));
+    std::optional<fs::path> first;
+    if (const auto* vfs = world.get_resource<const Vfs>(); vfs && vfs->kind() == Vfs::Kind::Folder) first = vfs->root();
+    fs::path path;
+    if (auto over = debug_config_dir()) {
+        std::error_code ec;
+        fs::create_directories(*over, ec);
+        path = *over / "users.qj3";
+    } else {
+        path = users_file_path(first, second);
+    }
+    log_info(kLog, "profiles: {} (user {})", path_text(path), state.user_slot);
+    state.users_path = path;
+    load_user(state);
+}
+
+namespace {
+
+// The slot as the users file numbers it; negative slots cannot exist.
+std::optional<uint16_t> file_slot(int16_t slot)
+{
+    if (slot < 0) return std::nullopt;
+    return static_cast<uint16_t>(slot);
+}
+
+}  // namespace
+
+void load_user(GameState& state)
+{
+    if (!state.users_path) return;
+    const auto slot = file_slot(state.user_slot);
+    if (!slot) {
+        log_warn(kLog, "{}: user {}: user {} out of range", path_text(*state.users_path), state.user_slot,
+                 state.user_slot);
+        return;
+    }
+    auto bytes = read_user(*state.users_path, *slot);
+    if (!bytes) {
+        log_warn(kLog, "{}: user {}: {}", path_text(*state.users_path), state.user_slot, bytes.error().text());
+        return;
+    }
+    state.progress_block = progress_from_bytes(*bytes).value_or(ProgressBlock{});
+}
+
+namespace {
+
+std::string progress_summary(const ProgressBlock& block)
+{
+    std::string out = "[";
+    for (size_t a = 0; a < block.areas.size(); ++a) {
+        if (a > 0) out += ", ";
+        out += '[';
+        for (size_t i = 0; i < 21; ++i) {
+            if (i > 0) out += ", ";
+            out += std::to_string(block.flat_value(a * 36 + i).value_or(0));
+        }
+        out += ']';
+    }
+    out += ']';
+    return out;
+}
+
+}  // namespace
+
+bool save_user(GameState& state)
+{
+    if (!state.users_path) return true;
+    trace_event(fmt::format("save user {} {}", state.user_slot, progress_summary(state.progress_block)));
+    const auto slot = file_slot(state.user_slot);
+    if (!slot) {
+        log_warn(kLog, "{}: user {} out of range", path_text(*state.users_path), state.user_slot);
+        return false;
+    }
+    const auto bytes = progress_to_bytes(state.progress_block);
+    if (auto r = write_user(*state.users_path, *slot, bytes); !r) {
+        log_warn(kLog, "{}: {}", path_text(*state.users_path), r.error().text());
+        return false;
+    }
+    return true;
+}
+
+void menu_command(World& world, int16_t n)
+{
+    const GameHooks hooks = game_hooks(world);
+    if (n < 6) {
+        GameState& state = world.resource<GameState>();
+        // Only the six slots exist; a failed load keeps the current user, so
+        // that user's progress is never saved under another slot.
+        if (n < 0) {
+            log_warn(kLog, "user {} out of range", n);
+            return;
+        }
+        if (state.users_path) {
+            auto bytes = read_user(*state.users_path, static_cast<uint16_t>(n));
+            if (!bytes) {
+                log_warn(kLog, "{}: user {}: {}", path_text(*state.users_path), n, bytes.error().text());
+                return;
+            }
+            state.progress_block = progress_from_bytes(*bytes).value_or(ProgressBlock{});
+        }
+        state.user_slot = n;
+        if (is_playing(world)) {
+            if (hooks.refresh_objects) hooks.refresh_objects(world);
+            if (hooks.refresh_hub) hooks.refresh_hub(world);
+        }
+        save_settings(world);
+        return;
+    }
+    if (n == 10)
+        ask_question(world, 1);
+    else if (n == 20)
+        ask_question(world, 2);
+}
+
+void ask_question(World& world, uint8_t question)
+{
+    if (const auto* hooks = world.get_resource<const GameHooks>(); hooks && hooks->ask) {
+        const auto ask = hooks->ask;
+        ask(world, question);
+        return;
+    }
+    if (question != 0) {
+        log_warn(kLog, "no dialog UI yet: question {} dropped", question);
+        return;
+    }
+    log_warn(kLog, "no dialog UI yet: quitting without asking");
+    request_quit(world);
+}
+
+void request_quit(World& world)
+{
+    world.resource<GameState>();
+    world.write_message(AppExit{0});
+}
+
+}  // namespace vask

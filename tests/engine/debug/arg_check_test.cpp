@@ -1,0 +1,85 @@
+#include "engine/debug/arg_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vask {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(CommandLineCheck, every_option_and_value_that_will_not_be_used_is_named)
+{
+    struct Case {
+        std::vector<std::string> args;
+        Lines lines;
+    } cases[] = {
+        // A sound command line has nothing to say.
+        {{"vask",
+          "--data",
+          "/g",
+          "--scene",
+          "menu01",
+          "--config-dir",
+          "/c",
+          "--no-focus-pause",
+          "--hitboxes",
+          "--state",
+          "playing",
+          "--user",
+          "2",
+          "--options",
+          "-1-0",
+          "--progress",
+          "almost:3",
+          "--screenshot",
+          "s",
+          "--at",
+          "1.5",
+          "--burst",
+          "3",
+          "--quit-at",
+          "menu01+2",
+          "--trace-events",
+          "t.txt",
+          "--click",
+          "320,240@1",
+          "--key",
+          "esc@menu01+0.5",
+          "--shot",
+          "a.png@+1"},
+         {}},
+        {{}, {}},
+        {{"vask", "--screenshoot", "a.png"},
+         {"ignored --screenshoot: unknown option", "ignored a.png: not an option, nor the value of one"}},
+        {{"vask", "-h"}, {"ignored -h: unknown option"}},
+        {{"vask", "--data", "/g", "--pack", "/g", "out.exe"},
+         {"ignored --pack: it must come first (vask --pack <game folder> <output.exe>)",
+          "ignored /g: not an option, nor the value of one", "ignored out.exe: not an option, nor the value of one"}},
+        {{"vask", "--quit-at", "5s"},
+         {"ignored --quit-at 5s: not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)"}},
+        {{"vask", "--click", "320,240@1s"},
+         {"ignored --click 320,240@1s: 1s is not a time: seconds (5), +seconds, a scene (menu01) or a scene and "
+          "seconds (menu01+2)"}},
+        {{"vask", "--click", "320,240"}, {"ignored --click 320,240: no @time"}},
+        // A bad value of a scripted input is parse_scripted_inputs' to report.
+        {{"vask", "--click", "x@1"}, {}},
+        {{"vask", "--progress", "--data", "/g"}, {"ignored --progress: it needs a value before --data"}},
+        {{"vask", "--progress", "everything"},
+         {"ignored --progress everything: not a preset: fresh, complete, unlocked, ending or almost:<area 0-4>"}},
+        {{"vask", "--data"}, {"ignored --data: it needs a value"}},
+        {{"vask", "--data", "/a", "--data", "/b"}, {"ignored --data /b: only the first --data counts"}},
+        {{"vask", "--at", "2s", "--burst", "-1"},
+         {"ignored --at 2s: not a number of seconds (2 is used)", "ignored --burst -1: not a count (1 is used)"}},
+        {{"vask", "--state", "menu"}, {"ignored --state menu: not launcher, loading or playing"}},
+        {{"vask", "--user", "6"}, {"ignored --user 6: not a user slot from 0 to 5"}},
+        {{"vask", "--options", "11111"},
+         {"ignored --options 11111: not up to four characters, digits setting story, music, captions and sound"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check_command_line(c.args), c.lines) << ::testing::PrintToString(c.args);
+}
+
+}  // namespace
+}  // namespace vask

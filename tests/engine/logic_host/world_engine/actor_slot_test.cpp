@@ -1,0 +1,177 @@
+// Lending the actor world: nesting, taking and putting inside a scope, the
+// outfit queue, the report log and the script runner's actor commands.
+#include <gtest/gtest.h>
+
+#include "tests/engine/logic_host/world_engine/fixture.hpp"
+
+namespace vask::test {
+namespace {
+
+Actor actor(bool walker, std::string tag, std::string name)
+{
+    return new_actor(walker, tag, name);
+}
+
+class ActorSlot : public WorldEngineTest {};
+
+TEST_F(ActorSlot, a_scope_lends_the_world_once_and_nested_reaches_find_none)
+{
+    put_actors(std::nullopt, actor(false, "CHAR", "qj"));
+    const ActorWorld* outer = nullptr;
+    const bool ran = with_actor_world(world(), [&](ActorWorld& w, EngineHost& host) {
+        outer = &w;
+        EXPECT_FALSE(slot().world);
+        // Everything that reaches for the world from inside finds none...
+        EXPECT_FALSE(with_actor_world(world(), [](ActorWorld&, EngineHost&) {}));
+        EXPECT_FALSE(host.take_actor_world());
+        // ...and a world put in meanwhile loses to the lent one.
+        ActorWorld other;
+        push_actor(other, actor(false, "CHAR", "a"));
+        push_actor(other, actor(false, "CHAR", "b"));
+        host.put_actor_world(std::move(other));
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_NE(outer, nullptr);
+    ASSERT_TRUE(slot().world);
+    ASSERT_EQ(actors().actors.size(), 1u);
+    EXPECT_EQ(actors().actors[0].name, "qj");
+    EXPECT_EQ(slot().takes, 1u);  // the failed take still counts
+
+    // With no world the scope runs nothing and answers none.
+    slot().world.reset();
+    EXPECT_FALSE(with_actor_world(world(), [](ActorWorld&, EngineHost&) { return 1; }));
+    WorldEngine h = host();
+    EXPECT_FALSE(h.take_actor_world());
+    EXPECT_EQ(slot().takes, 2u);
+}
+
+TEST_F(ActorSlot, take_and_put_move_the_world_and_count_only_takes)
+{
+    put_actors(std::nullopt, actor(false, "CHAR", "qj"));
+    WorldEngine h = host();
+    auto taken = h.take_actor_world();
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(h.take_actor_world());
+    h.put_actor_world(std::move(*taken));
+    EXPECT_TRUE(slot().world);
+    EXPECT_EQ(actor_slot_counters(world()), std::pair(2u, 0u));
+}
+
+TEST_F(ActorSlot, outfit_changes_wait_while_the_world_is_out_and_arrive_in_order)
+{
+    put_actors(std::nullopt, actor(false, "CHAR", "qj"), actor(false, "CHAR", "oskel"));
+    const ObjectId qj = add_character("qj", 0).index;
+    const ObjectId oskel = add_character("oskel", 1).index;
+    with_actor_world(world(), [&](ActorWorld& w, EngineHost& h) {
+        h.set_char_model(qj, "suit");
+        h.set_char_model(qj, " coat ");
+        h.set_char_model(oskel, "Models\\People\\x\\hat");
+        slot().pending.push_back(PendingActorEvent{7, std::string("lost")});  // a row the world lacks
+        EXPECT_EQ(w.actors[0].outfit_model, people_model_path("qj", ""));     // nothing applied yet
+    });
+    EXPECT_TRUE(slot().pending.empty());
+    EXPECT_EQ(actors().actors[0].outfit_model, "models\\people\\qj\\coat_model");
+    EXPECT_EQ(actors().actors[1].outfit_model, "Models\\People\\x\\hat");
+
+    // With the world at hand the change is immediate; blanks give the base look.
+    WorldEngine h = host();
+    h.set_char_model(qj, "  ");
+    EXPECT_EQ(actors().actors[0].outfit_model, std::nullopt);
+    EXPECT_TRUE(actors().actors[0].outfit_changed);
+}
+
+TEST_F(ActorSlot, the_report_log_keeps_the_last_64_and_keeps_counting)
+{
+    for (int i = 0; i < 65; ++i) report_actor_event(slot(), 3, fmt::format("r{}", i + 1));
+    ASSERT_EQ(slot().reports.size(), 64u);
+    EXPECT_EQ(slot().reports.front().seq, 2u);
+    EXPECT_EQ(slot().reports.front().text, "r2");
+    EXPECT_EQ(slot().reports.back().seq, 65u);
+    EXPECT_EQ(slot().report_seq, 65u);
+}
+
+class ScriptCommands : public WorldEngineTest {
+protected:
+    void SetUp() override
+    {
+        WorldEngineTest::SetUp();
+        Actor lab = actor(true, "LABP", "lab");
+        lab.position = {100, 100, 0};
+        lab.sprite_size = {50, 50};  // its feet at (125, 115): inside the default 4 x 4 walk map
+        ActorWorld w;
+        w.anims.all_exist = true;  // every animation the scripts name exists
+        push_actor(w, actor(false, "CHAR", "qj"));
+        push_actor(w, std::move(lab));
+        slot().world = std::move(w);
+    }
+    std::optional<ActorCommandOutcome> run(ScriptCommand c, std::string_view who, uint64_t seq = 9)
+    {
+        return run_actor_script_command(world(), c, who, seq);
+    }
+};
+
+TEST_F(ScriptCommands, waits_for_the_reports_of_the_commands_it_started)
+{
+    // A walker given "walkgrid 3 2 Run" walks to the 0-based cell and runs.
+    auto out = run(cmd::WalkGrid{3, 2, std::string("Run")}, "LAB");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, ActorCommandOutcome(ActorReportWait{"walkgrid", 1, 9, 30.0f}));
+    EXPECT_EQ(actors().actors[1].walk_cell, (std::array<int16_t, 2>{2, 1}));
+    EXPECT_TRUE(actors().actors[1].walker_fast);
+    EXPECT_EQ(actors().awaited_event, "walkgrid");
+
+    struct Case {
+        const char* what;
+        ScriptCommand command;
+        const char* who;
+        ActorCommandOutcome want;
+    };
+    const Case cases[] = {
+        {"startwalk never waits", cmd::StartWalk{3, 2, std::string("run")}, "lab", NoWait{}},
+        {"anim with a count waits for its end", cmd::Anim{"wave", 1}, "qj", ActorReportWait{"anim", 0, 9, 30.0f}},
+        {"anim without a count loops and does not wait", cmd::Anim{"wave", 0}, "qj", NoWait{}},
+        {"startanim never waits", cmd::StartAnim{"wave", 2}, "qj", NoWait{}},
+        {"a walker's run waits for walk", cmd::Run{400, 300}, "lab", ActorReportWait{"walk", 1, 9, 30.0f}},
+        {"a walker's rotate waits when it turns", cmd::Rotate{90}, "lab", ActorReportWait{"rotate", 1, 9, 30.0f}},
+        {"moveto on a char mover places it for the next frame", cmd::MoveTo{5, 6, 7}, "qj", NextFrameWait{}},
+        {"moveto on a walker waits for its report", cmd::MoveTo{5, 6, 7}, "lab",
+         ActorReportWait{"moveto", 1, 9, 30.0f}},
+        {"a command for nobody", cmd::Walk{1, 2}, "nobody", NoWait{}},
+    };
+    for (const Case& c : cases) {
+        auto got = run(c.command, c.who);
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_EQ(*got, c.want) << c.what;
+    }
+    EXPECT_EQ(actors().actors[0].position.x, 5.0f);
+    EXPECT_EQ(actors().actors[1].moveto_target, (std::array<int16_t, 2>{5, 6}));
+}
+
+TEST_F(ScriptCommands, rotate_on_a_walker_truncates_degrees_to_headings)
+{
+    for (auto [degrees, heading] : {std::pair{45, 2048}, std::pair{-90, -4096}, std::pair{-45, -2048}}) {
+        actors().actors[1].heading = 0;
+        actors().actors[1].walker_turn = 0;
+        run(cmd::Rotate{degrees}, "lab");
+        EXPECT_EQ(int16_t(actors().actors[1].heading + actors().actors[1].walker_turn), heading) << degrees;
+    }
+}
+
+TEST_F(ScriptCommands, missing_actors_animations_and_worlds)
+{
+    actors().anims.all_exist = false;
+    LogCapture log(LogLevel::debug);
+    EXPECT_EQ(run(cmd::Anim{"dance", 1}, "qj"), ActorCommandOutcome(NoWait{}));
+    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::world_engine", "script: qj has no anim dance"));
+    EXPECT_EQ(run(cmd::Walk{1, 2}, "ghost"), ActorCommandOutcome(NoWait{}));
+    EXPECT_TRUE(log.contains(LogLevel::debug, "vask::world_engine", "script: no actor ghost for Walk"));
+
+    EXPECT_EQ(run(cmd::Terrain{false}, "anyone"), ActorCommandOutcome(NoWait{}));
+    EXPECT_FALSE(actors().grid_during_scripts);
+
+    slot().world.reset();
+    EXPECT_FALSE(run(cmd::Walk{1, 2}, "qj"));
+}
+
+}  // namespace
+}  // namespace vask::test
