@@ -7,6 +7,7 @@
 #include <random>
 #include <type_traits>
 
+#include "bench/quiet_host.hpp"
 #include "logic/actors/char.hpp"
 #include "logic/actors/grid.hpp"
 #include "logic/actors/path.hpp"
@@ -17,31 +18,7 @@
 namespace vask {
 namespace {
 
-template <class T>
-T quiet_answer()
-{
-    if constexpr (std::is_reference_v<T>) {
-        static std::remove_cvref_t<T> value;
-        return value;
-    } else if constexpr (!std::is_void_v<T>) {
-        return T();
-    }
-}
-
-// Answers every operation with its empty value.
-class QuietHost : public EngineHost {
-public:
-#define VASK_HOST_SLOT(slot, result, name, params, args) \
-    result name params override                          \
-    {                                                    \
-        (void)std::forward_as_tuple args;                \
-        return quiet_answer<result>();                   \
-    }
-#define VASK_HOST_HOOK VASK_HOST_SLOT
-#include "logic/engine_host_slots.def"
-#undef VASK_HOST_SLOT
-#undef VASK_HOST_HOOK
-};
+using bench::QuietHost;
 
 constexpr float kCell = 10.0f;
 

@@ -48,10 +48,12 @@ IoResult<UserSlot> read_user(const fs::path& path, uint16_t slot)
     errno = 0;
     if (std::fseek(f.get(), static_cast<long>(slot * kUserSlotSize), SEEK_SET) != 0)
         return io_error(IoError::from_errno(path_text(path)));
-    // A slot past the end of a short file is a new user: zeros, as the next
-    // write pads it.
-    std::fread(block.data(), 1, block.size(), f.get());
+    // A slot wholly past the end of a short file is a new user: zeros, as the
+    // next write pads it. A slot cut short by the end is damaged, not new.
+    const size_t got = std::fread(block.data(), 1, block.size(), f.get());
     if (std::ferror(f.get())) return io_error(IoError::from_errno(path_text(path)));
+    if (got != 0 && got < block.size())
+        return io_error(IoError::eof(fmt::format("the file ends {} bytes into the slot", got)));
     return block;
 }
 

@@ -519,6 +519,14 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
         if (pass.clear) {
             gl.ClearColor(pass.clear->r, pass.clear->g, pass.clear->b, pass.clear->a);
             bits |= GL_COLOR_BUFFER_BIT;
+            // A camera confined to part of the window still clears all of it,
+            // so the bars beside a letterboxed picture never show old frames.
+            if (!to_image && (vp.x != 0 || vp.y != 0 || vp.width != tw || vp.height != th)) {
+                gl.Scissor(0, 0, static_cast<GLsizei>(tw), static_cast<GLsizei>(th));
+                gl.Clear(GL_COLOR_BUFFER_BIT);
+                gl.Scissor(static_cast<GLint>(vp.x), gy, static_cast<GLsizei>(vp.width),
+                           static_cast<GLsizei>(vp.height));
+            }
         }
         gl.DepthMask(GL_TRUE);
         gl.ClearDepth(1.0);

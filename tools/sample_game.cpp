@@ -17,11 +17,20 @@
 
 namespace vask {
 
-void add_caption_files(std::map<std::string, std::vector<uint8_t>>& files);  // sample_game_captions.cpp
-void add_logic_files(std::map<std::string, std::vector<uint8_t>>& files);    // sample_game_logic.cpp
-void add_script_files(std::map<std::string, std::vector<uint8_t>>& files);   // sample_game_scripts.cpp
-void add_ui_files(std::map<std::string, std::vector<uint8_t>>& files);       // sample_game_ui.cpp
-void add_ui_lines(std::vector<std::string>& generic);                        // sample_game_ui.cpp
+void add_caption_files(std::map<std::string, std::vector<uint8_t>>& files);        // sample_game_captions.cpp
+void add_logic_files(std::map<std::string, std::vector<uint8_t>>& files);          // sample_game_logic.cpp
+void add_script_files(std::map<std::string, std::vector<uint8_t>>& files);         // sample_game_scripts.cpp
+void add_ui_files(std::map<std::string, std::vector<uint8_t>>& files);             // sample_game_ui.cpp
+void add_ui_lines(std::vector<std::string>& generic);                              // sample_game_ui.cpp
+void add_bonus_files(std::map<std::string, std::vector<uint8_t>>& files);          // sample_game_bonus.cpp
+void add_puzzle_b_files(std::map<std::string, std::vector<uint8_t>>& files);       // sample_game_puzzles_b.cpp
+void add_trivia_files(std::map<std::string, std::vector<uint8_t>>& files);         // sample_game_trivia.cpp
+void add_puzzle_a_files(std::map<std::string, std::vector<uint8_t>>& files);       // sample_game_puzzles_a.cpp
+void add_beam_and_rope_files(std::map<std::string, std::vector<uint8_t>>& files);  // sample_game_beams_ropes.cpp
+void add_dg_player_files(std::map<std::string, std::vector<uint8_t>>& files);      // sample_game_dg_players.cpp
+void add_actor_game_files(std::map<std::string, std::vector<uint8_t>>& files);     // sample_game_actor_games.cpp
+void add_alley_files(std::map<std::string, std::vector<uint8_t>>& files);          // sample_game_alley.cpp
+void add_lasso_files(std::map<std::string, std::vector<uint8_t>>& files);          // sample_game_cbmgc01.cpp
 
 namespace {
 
@@ -421,14 +430,14 @@ GrannyNodePtr figure_model_tree()
         GrannyTransform local;
         local.flags = 1;
         local.position = {0, 0, parent < 0 ? 0.0f : 1.0f};
-        return figure_node({{"Name", gi::text(std::move(name))},
-                            {"ParentIndex", gi::integer(parent)},
-                            {"Transform", gi::transform(local)},
-                            {"InverseWorldTransform",
-                             gi::fixed(10, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1})}});
+        return figure_node(
+            {{"Name", gi::text(std::move(name))},
+             {"ParentIndex", gi::integer(parent)},
+             {"Transform", gi::transform(local)},
+             {"InverseWorldTransform", gi::fixed(10, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1})}});
     };
-    auto skeleton = figure_node(
-        {{"Name", gi::text("skel")}, {"Bones", gi::objects({bone("root", -1, 0), bone("arm", 0, 1)})}});
+    auto skeleton =
+        figure_node({{"Name", gi::text("skel")}, {"Bones", gi::objects({bone("root", -1, 0), bone("arm", 0, 1)})}});
     std::vector<GrannyNodePtr> verts;
     for (int row = 0; row < 3; ++row)
         for (int side = 0; side < 2; ++side)
@@ -529,6 +538,15 @@ Files build_files()
     add_logic_files(files);
     add_script_files(files);
     add_ui_files(files);
+    add_bonus_files(files);
+    add_puzzle_b_files(files);
+    add_trivia_files(files);
+    add_puzzle_a_files(files);
+    add_beam_and_rope_files(files);
+    add_dg_player_files(files);
+    add_actor_game_files(files);
+    add_alley_files(files);
+    add_lasso_files(files);
     return files;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/chars/chars.hpp"
 #include "engine/debug/plugin.hpp"
 #include "engine/files/game_dir.hpp"
+#include "engine/files/text_tables.hpp"
 #include "engine/flow/steps.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/movie/playback.hpp"
@@ -39,6 +40,8 @@ void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
     StartFolder folder = start_game_folder(process_env());
     if (folder.problem) log_warn("vask", "{}", *folder.problem);
     app.insert_resource(GameFolder{std::move(folder.path)});
+    // Before any text is read in the frame the game data appears.
+    app.add_systems(First, system("learn_text_key", learn_text_key));
     app.add_plugin<LauncherPlugin>();
     app.add_plugin<DebugPlugin>();
     app.add_plugin<ScenePlugin>();

@@ -112,10 +112,6 @@ bool apply_debug_start_options(World& world, std::span<const std::string> args)
     const auto options = find_arg_value(args, "--options");
     const auto user = find_arg_value(args, "--user");
     const auto preset = find_arg_value(args, "--progress");
-    // Without a start option the step leaves no trace, so runs that do not
-    // use them keep the trace of the game alone.
-    if (!options && !user && !preset) return true;
-
     if (options) apply_options_text(state->option_values, *options);
     if (user) {
         if (auto slot = parse_debug_user(*user)) {

@@ -34,8 +34,8 @@ void apply_options_text(std::array<int16_t, 4>& options, std::string_view text);
 std::optional<int16_t> parse_debug_user(std::string_view text);
 
 // Once the users file is known, applies --options, --user and --progress (in
-// that order) from `args`, traces "start options {} user {}" (when any of the
-// three is given) and returns true; false, having done nothing, before that. The plugin's system calls it every
+// that order) from `args`, traces "start options {} user {}" and returns true;
+// false, having done nothing, before that. The plugin's system calls it every
 // frame until it returns true.
 bool apply_debug_start_options(World& world, std::span<const std::string> args);
 

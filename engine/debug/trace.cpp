@@ -134,13 +134,9 @@ std::optional<float> activation_time(std::string_view scene, float not_before)
 
 void trace_state_changes(World& world)
 {
-    struct Seen {
-        std::optional<AppState> last;
-    };
-    auto& seen = world.init_resource<Seen>();
+    // A re-entry of the same state (one movie after another) is a change too.
+    if (!world.resource_changed<State<AppState>>()) return;
     const auto* state = world.get_resource<const State<AppState>>();
-    if (!state || seen.last == state->get()) return;
-    seen.last = state->get();
     const auto* scene = world.get_resource<const CurrentScene>();
     trace_event(fmt::format("state {} ({})", app_state_name(state->get()), scene ? scene->name : std::string()));
 }

@@ -43,7 +43,8 @@ std::optional<Image> canvas_to_image(const OmtArchive& archive, std::string_view
         log_warn(log_assets, "canvas {}: {}", name, canvas.error().text());
         return std::nullopt;
     }
-    return Image::from_pixels(canvas->width, canvas->height, std::move(canvas->pixels));
+    // Game art keeps hard pixel edges when the window scales it up.
+    return Image::from_pixels(canvas->width, canvas->height, std::move(canvas->pixels), ImageSampler::nearest());
 }
 
 std::optional<CanvasImage> add_canvas_image(const OmtArchive& archive, Assets<Image>& images, std::string_view name)

@@ -1,5 +1,7 @@
 #include "engine/files/text_tables.hpp"
 
+#include "platform/log.hpp"
+
 namespace vask {
 
 LineFile read_text_file_lines(const Vfs& vfs, std::string_view path)
@@ -19,6 +21,16 @@ ScrambleKeyChoice install_scramble_key(const Vfs& vfs)
     }
     set_scramble_key(choice.key);
     return choice;
+}
+
+void learn_text_key(World& world)
+{
+    if (!world.resource_added<Vfs>()) return;
+    const ScrambleKeyChoice choice = install_scramble_key(world.resource<const Vfs>());
+    if (choice.learned)
+        log_info("vask::files", "text key {:#04x} learned from Text/generic.qj3", choice.key);
+    else
+        log_info("vask::files", "text key {:#04x} (built in): Text/generic.qj3 is missing or unreadable", choice.key);
 }
 
 }  // namespace vask

@@ -7,6 +7,7 @@
 
 #include "engine/files/vfs.hpp"
 #include "gamedata/qj3.hpp"
+#include "platform/ecs.hpp"
 
 namespace vask {
 
@@ -25,5 +26,10 @@ struct ScrambleKeyChoice {
 // reader (set_scramble_key); otherwise installs the built-in key. The caller
 // logs the choice at DEBUG.
 ScrambleKeyChoice install_scramble_key(const Vfs& vfs);
+
+// System (first in the frame): whenever a game file layer is inserted, installs
+// the key its line files were written with before anything reads a text, and
+// logs once whether it was learned or the built-in key stays.
+void learn_text_key(World& world);
 
 }  // namespace vask

@@ -33,7 +33,8 @@ const HudTextImage* line_image(World& world, const std::string& line, uint32_t s
     auto rendered = render_text_image(world.resource<const GameFont>(), line, set);
     if (!rendered) return nullptr;
     const auto w = static_cast<float>(rendered->width), h = static_cast<float>(rendered->height);
-    Handle<Image> image = world.resource<Assets<Image>>().add(Image::from_rgba(std::move(*rendered)));
+    Handle<Image> image =
+        world.resource<Assets<Image>>().add(Image::from_rgba(std::move(*rendered), ImageSampler::nearest()));
     return &world.resource<HudTextImages>().images.emplace(key, HudTextImage{std::move(image), w, h}).first->second;
 }
 

@@ -118,7 +118,8 @@ void follow_scene_camera(World& world)
 {
     const auto* player = world.get_resource<const MoviePlayer>();
     if (!player || !player->over_scene) return;
-    const auto camera = world.query<const Camera2d, const Transform>().without<MovieEntity>().first();
+    // The scene camera draws the default layer; the overlay camera has layers of its own.
+    const auto camera = world.query<const Camera2d, const Transform>().without<MovieEntity, RenderLayers>().first();
     if (!camera) return;
     const glm::vec3 at = world.get<const Transform>(*camera).translation;
     world.query<Transform>().with<MovieEntity>().each([&](Transform& t) {

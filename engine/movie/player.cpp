@@ -65,7 +65,7 @@ MoviePlayer open_movie(Commands& commands, std::string name, const Vfs* vfs, Ass
 
     std::vector<uint8_t> black(size_t{width} * height * 4, 0);
     for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
-    player.image = images.add(Image::from_pixels(width, height, std::move(black)));
+    player.image = images.add(Image::from_pixels(width, height, std::move(black), ImageSampler::nearest()));
     commands.spawn(Sprite{player.image}, Transform::from_xyz(0.0f, 0.0f, over_scene ? kMovieOverSceneZ : 0.0f),
                    MovieEntity{});
 

@@ -36,8 +36,8 @@ void put_pixel(LogicCanvas& canvas, CanvasColour colour, int32_t x, int32_t y)
 
 void create_canvas(World& world)
 {
-    Handle<Image> image = world.resource<Assets<Image>>().add(
-        Image::from_pixels(kCanvasWidth, kCanvasHeight, std::vector<uint8_t>(kCanvasBytes, 0)));
+    Handle<Image> image = world.resource<Assets<Image>>().add(Image::from_pixels(
+        kCanvasWidth, kCanvasHeight, std::vector<uint8_t>(kCanvasBytes, 0), ImageSampler::nearest()));
     const CurrentScene& scene = world.resource<const CurrentScene>();
     const float vx = scene.view_x;
     const float vy = scene.view_y;

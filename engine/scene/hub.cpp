@@ -277,7 +277,8 @@ void hub_text_system(World& world)
         const auto w = static_cast<float>(rendered->width);
         const auto h = static_cast<float>(rendered->height);
         const float left = item.centered ? (640.0f - w) * 0.5f : static_cast<float>(item.x) - std::trunc(w * 0.5f);
-        Handle<Image> image = world.resource<Assets<Image>>().add(Image::from_rgba(std::move(*rendered)));
+        Handle<Image> image =
+            world.resource<Assets<Image>>().add(Image::from_rgba(std::move(*rendered), ImageSampler::nearest()));
         world.spawn(SceneEntity{}, HubText{}, Sprite{.image = std::move(image)},
                     Transform::from_xyz(std::trunc(left) + vx + w * 0.5f, -(static_cast<float>(item.y) + vy + h * 0.5f),
                                         810.1f));

@@ -214,8 +214,8 @@ void spawn_spot_record(LoadContext& ctx, const SceneRecord& record, size_t index
     const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
     const float left = std::round(static_cast<float>(r.x_a) + (static_cast<float>(r.x_b - r.x_a) - w) * 0.5f);
     const float top = std::round(static_cast<float>(r.y_a) + (static_cast<float>(r.y_b - r.y_a) - h) * 0.5f);
-    Handle<Image> image =
-        ctx.images.add(Image::from_pixels(picture->width, picture->height, std::move(picture->pixels)));
+    Handle<Image> image = ctx.images.add(
+        Image::from_pixels(picture->width, picture->height, std::move(picture->pixels), ImageSampler::nearest()));
     ctx.world.spawn(SceneEntity{}, Sprite{.image = image},
                     picture_transform(left, top, w, h, 760.076f + next_sprite_tie()));
 }

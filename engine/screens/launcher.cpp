@@ -7,6 +7,7 @@
 
 #include "base/files.hpp"
 #include "engine/files/game_dir.hpp"
+#include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/screens/art.hpp"
 #include "engine/state/app_state.hpp"
@@ -127,6 +128,9 @@ void play(World& world, Commands& commands)
         log_error(kLog, "could not open game folder: {}", vfs.error());
         return;
     }
+    // The data arrives mid-frame: systems later in this frame may read texts
+    // before learn_text_key sees it in the next one.
+    (void)install_scramble_key(*vfs);
     commands.insert_resource(std::move(*vfs));
     request_state(world, AppState::Loading);
 }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/arith.hpp"
+#include "base/text.hpp"
 #include "logic/actors/grid.hpp"
 #include "logic/actors/path.hpp"
 #include "logic/actors/script.hpp"
 #include "logic/actors/world_internal.hpp"
-#include "base/arith.hpp"
-#include "base/text.hpp"
 
 namespace vask {
 
@@ -48,38 +48,35 @@ void contact_check(ActorWorld& w, EngineHost& host, size_t row)
     Actor& a = w.actors[row];
     if (a.tracks_contacts == 0 && !a.script) return;
     const float r = a.radius;
-    bool added = false;
     for (const Actor& o : w.actors) {
         if (o.index == a.index || o.tag != "CHAR" || o.hidden || o.position.y != a.position.y) continue;
         const WalkTarget t = WalkTarget::actor(o.index);
         if (has_contact(a, t)) continue;
         const float sum = o.radius + r;
         if (sq_dist_xz(a, o.position.x, o.position.z) < sum * sum) {
+            // One new contact a frame; the old ones are looked at again next frame.
             a.contacts.push_back(t);
-            added = true;
-            break;
+            return;
         }
     }
-    if (!added) {
-        for (const Touchable& t : w.touchables) {
-            const bool blocking = t.kind == 2;
-            if (blocking ? (t.gone != 0 || t.y != a.position.y) : t.gone == 1) continue;
-            const WalkTarget wt = WalkTarget::of_object(t.object);
-            if (has_contact(a, wt)) continue;
-            const float sum = t.radius + r;
-            if (!(sq_dist_xz(a, t.x, t.z) < sum * sum)) continue;
-            a.contacts.push_back(wt);
-            if (blocking && a.tracks_contacts != 0 && (t.flags & 1) == 0 && !host.script_running()) {
-                a.char_turn = 0;
-                a.char_turn_target = 0;
-                play_actor_anim(w, host, row, "idle1", 0);
-                Actor& b = w.actors[row];
-                b.walking = false;
-                b.running = false;
-                w.output.push_back({ActorOutput::Arrived{row, wt}});
-            }
-            break;
+    for (const Touchable& t : w.touchables) {
+        const bool blocking = t.kind == 2;
+        if (blocking ? (t.gone != 0 || t.y != a.position.y) : t.gone == 1) continue;
+        const WalkTarget wt = WalkTarget::of_object(t.object);
+        if (has_contact(a, wt)) continue;
+        const float sum = t.radius + r;
+        if (!(sq_dist_xz(a, t.x, t.z) < sum * sum)) continue;
+        a.contacts.push_back(wt);
+        if (blocking && a.tracks_contacts != 0 && (t.flags & 1) == 0 && !host.script_running()) {
+            a.char_turn = 0;
+            a.char_turn_target = 0;
+            play_actor_anim(w, host, row, "idle1", 0);
+            Actor& b = w.actors[row];
+            b.walking = false;
+            b.running = false;
+            w.output.push_back({ActorOutput::Arrived{row, wt}});
         }
+        return;
     }
     // Contacts last only while they still touch.
     Actor& b = w.actors[row];

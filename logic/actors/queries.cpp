@@ -59,7 +59,8 @@ std::vector<Question> build_questions(const std::vector<std::array<std::string, 
     for (const auto& r : records) {
         Question q;
         for (size_t i = 0; i < 5; ++i) q.lines[i] = chomp(r[i]);
-        const std::string letter = chomp(r[5]);
+        // The answer line is read as it is: only the five text lines lose their line ends.
+        const std::string& letter = r[5];
         if (letter.empty()) {
             q.answer = -65;
         } else {

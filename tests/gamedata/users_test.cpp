@@ -80,16 +80,22 @@ TEST(UsersFile, writing_a_slot_pads_a_short_file_and_cuts_a_long_one)
     EXPECT_EQ(*read_user(dir / "new/users.qj3", 0), filled(0x55));
 }
 
-TEST(UsersFile, a_slot_past_the_end_of_a_short_file_reads_as_the_next_write_stores_it)
+TEST(UsersFile, a_slot_past_the_end_of_a_short_file_is_new_and_one_cut_short_fails)
 {
     ScratchDir dir("users-short");
     write_test_file(dir / "users.qj3", std::vector<uint8_t>(500, 0x11));
     EXPECT_EQ(*read_user(dir / "users.qj3", 0), filled(0x11));
-    UserSlot partial = *read_user(dir / "users.qj3", 1);  // bytes 360..719: 140 present
-    EXPECT_EQ(partial[139], 0x11);
-    EXPECT_EQ(partial[140], 0);
+    auto partial = read_user(dir / "users.qj3", 1);  // bytes 360..719: 140 present
+    ASSERT_FALSE(partial);
+    EXPECT_EQ(partial.error().kind, IoError::Kind::UnexpectedEof);
+    EXPECT_EQ(partial.error().text(), "the file ends 140 bytes into the slot");
     EXPECT_EQ(*read_user(dir / "users.qj3", 4), UserSlot{});
     EXPECT_EQ(read_test_file(dir / "users.qj3").size(), 500u);  // reading writes nothing
+
+    // A file that ends exactly where a slot begins: that slot is new.
+    write_test_file(dir / "users.qj3", std::vector<uint8_t>(720, 0x22));
+    EXPECT_EQ(*read_user(dir / "users.qj3", 1), filled(0x22));
+    EXPECT_EQ(*read_user(dir / "users.qj3", 2), UserSlot{});
 }
 
 TEST(UsersFile, an_unreadable_file_is_an_error_and_is_never_replaced_by_zeros)

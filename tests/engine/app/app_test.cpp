@@ -6,6 +6,7 @@
 #include "engine/debug/plugin.hpp"
 #include "engine/files/game_dir.hpp"
 #include "engine/files/pack.hpp"
+#include "engine/files/text_tables.hpp"
 #include "engine/flow/steps.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/movie/playback.hpp"
@@ -24,6 +25,7 @@
 #include "platform/window.hpp"
 #include "tests/engine/support/app_test_support.hpp"
 #include "tools/pack_fixture.hpp"
+#include "tools/qj3_writer.hpp"
 
 namespace vask {
 namespace {
@@ -79,6 +81,40 @@ TEST(AppTest, a_carried_pack_becomes_the_game_data)
     EXPECT_EQ(log.count(LogLevel::info, "vask", "game data: "), 1u);
     ASSERT_TRUE(app.world().has_resource<Vfs>());
     EXPECT_EQ(app.world().resource<const Vfs>().kind(), Vfs::Kind::Pack);
+}
+
+TEST(AppTest, a_game_written_with_its_own_text_key_shows_its_own_title_and_texts)
+{
+    struct KeyReset {
+        ~KeyReset() { set_scramble_key(kDefaultScrambleKey); }
+    } reset;
+    constexpr uint8_t kKey = 0x5A;
+    static_assert(kKey != kDefaultScrambleKey);
+    ScratchDir dir("app-text-key");
+    make_test_game_folder(dir / "game");
+    write_test_file(dir / "game/Text/generic.qj3", write_line_file({"Yes", "No", "Locked"}, kKey));
+    write_test_file(dir / "game/Text/errors.qj3", write_line_file({"Reef Title", "File missing"}, kKey));
+    write_test_file(dir / "game/Text/menu1.qj3", write_line_file({"Resume", "Help"}, kKey));
+    make_test_game_folder(dir / "plain");
+
+    test::reset_test_config();
+    auto app = test::make_game_app();
+    World& world = app->world();
+    test::step(*app);
+    LogCapture log;
+    world.insert_resource(*open_game_folder(dir / "game"));
+    test::step(*app);
+    EXPECT_EQ(scramble_key(), kKey);
+    EXPECT_EQ(world.get<const Window>(*primary_window(world)).title, "Reef Title");
+    EXPECT_EQ(read_text_file_lines(world.resource<const Vfs>(), "Text/menu1"), (LineFile{"Resume", "Help"}));
+    test::step(*app, 3);
+    EXPECT_EQ(log.count(LogLevel::info, "vask::files", "learned from Text/generic"), 1u) << "logged once";
+
+    // Another folder without the shared table: the built-in key again.
+    world.insert_resource(*open_game_folder(dir / "plain"));
+    test::step(*app);
+    EXPECT_EQ(scramble_key(), kDefaultScrambleKey);
+    EXPECT_EQ(log.count(LogLevel::info, "vask::files", "(built in)"), 1u);
 }
 
 TEST(AppTest, adding_a_subsystem_plugin_twice_is_refused)

@@ -231,7 +231,8 @@ TEST_F(SampleGame, models_and_animations_load)
         ASSERT_TRUE(file);
         auto model = load_granny_model(*file);
         ASSERT_TRUE(model);
-        if (rel.find("_idle1") != std::string::npos) {
+        // "<name>_model.GR2" is a figure; every other file beside it is one of its animations.
+        if (rel.find("_model.") == std::string::npos) {
             EXPECT_FALSE(model->animations.empty());
         } else {
             EXPECT_FALSE(model->meshes.empty());

@@ -255,7 +255,9 @@ TEST(HarnessStartOptions, options_user_and_preset_apply_once_the_users_file_is_k
     std::vector<std::string> lines;
     for (const auto& l : trace.lines())
         if (l.starts_with("start options")) lines.push_back(l);
-    EXPECT_EQ(lines, std::vector<std::string>{"start options [1, 1, 0, 1] user 2"});
+    // The app's own start, without options, comes first.
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"start options [1, 1, 1, 1] user 0", "start options [1, 1, 0, 1] user 2"}));
 }
 
 TEST(HarnessStartOptions, unusable_values_change_nothing)
@@ -267,6 +269,8 @@ TEST(HarnessStartOptions, unusable_values_change_nothing)
     test::step(*app);
     test::enter_state(*app, AppState::Loading);
     const ProgressBlock before = world.resource<const GameState>().progress_block;
+    // The app's own start (this program has no start option) and one with only
+    // unusable ones: each start is traced all the same.
     EXPECT_TRUE(
         apply_debug_start_options(world, Args{"vask", "--options", "x", "--user", "6", "--progress", "almost:5"}));
     const GameState& state = world.resource<const GameState>();
@@ -276,7 +280,8 @@ TEST(HarnessStartOptions, unusable_values_change_nothing)
     std::vector<std::string> lines;
     for (const auto& l : trace.lines())
         if (l.starts_with("start options") || l.starts_with("save user")) lines.push_back(l);
-    EXPECT_EQ(lines, std::vector<std::string>{"start options [1, 1, 1, 1] user 0"});
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"start options [1, 1, 1, 1] user 0", "start options [1, 1, 1, 1] user 0"}));
 }
 
 TEST(HarnessStartOptions, a_preset_that_cannot_be_saved_says_so)

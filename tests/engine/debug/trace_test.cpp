@@ -67,8 +67,13 @@ TEST(TraceTest, state_changes_are_traced_with_the_scene_name)
     app->world().resource<CurrentScene>().name = "menu01";
     test::enter_state(*app, AppState::Loading);
     test::step(*app, 2);
-    EXPECT_EQ(trace.lines(),
-              (std::vector<std::string>{"state Intro ()", "state Loading (menu01)", "state Playing (menu01)"}));
+    // Entering the state the game is already in is traced again.
+    test::enter_state(*app, AppState::Launcher);
+    test::enter_state(*app, AppState::Launcher);
+    test::step(*app, 2);
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"state Intro ()", "start options [1, 1, 1, 1] user 0",
+                                                       "state Loading (menu01)", "state Playing (menu01)",
+                                                       "state Launcher (menu01)", "state Launcher (menu01)"}));
 }
 
 TEST(TraceTest, an_activation_is_found_only_at_or_after_the_time_asked)

@@ -164,7 +164,7 @@ TEST_F(FlowTest, boot_chain_runs_every_logo_movie_then_the_main_menu)
     EXPECT_FALSE(app->world().resource<const MovieRequest>().boot_chain);
     EXPECT_EQ(app->world().resource<const PauseReasons>().bits, 0);
 
-    std::vector<std::string> expected;
+    std::vector<std::string> expected{"start options [1, 1, 1, 1] user 0"};
     for (const char* movie : {"mlegal", "mdorn", "mwuq", "myuw", "mwobbert", "mintro"}) {
         expected.push_back(std::string("event movie ") + movie);
         expected.push_back(std::string("movie ") + movie);

@@ -100,7 +100,8 @@ TEST_F(SuspendScene, the_coin_game_comes_back_as_it_was_left_after_the_fight)
     const Entity pot2 = *object_named(world(), "pot");
     EXPECT_NE(coin2, coin);
     EXPECT_EQ(world().get<const SceneObject>(coin2).rect, (Rect4{60, 70, 68, 78}));
-    EXPECT_EQ(world().get<const SceneObject>(coin2).depth, 3.0f);
+    // The coin game restacks its flat objects by their lower edge as it comes back.
+    EXPECT_EQ(world().get<const SceneObject>(coin2).depth, -78.0f);
     EXPECT_FLOAT_EQ(world().get<const Transform>(coin2).translation.x, 64.0f);
     EXPECT_EQ(world().get<const Visibility>(pot2), Visibility::Hidden);
     EXPECT_EQ(world().get<const Visibility>(coin2), Visibility::Inherited);
@@ -119,7 +120,9 @@ TEST_F(SuspendScene, without_its_entry_the_scene_is_built_afresh_and_its_sprites
     const Entity spark = spawn_spark();
     glimp().position.x = 99;
     ask_to_come_back("dgmgc01");
-    go_to("dgmgc02");
+    // Not through dgmgc02: the boxing scene's logic holds the coin game's entry
+    // while it runs and hands it back when it is left.
+    go_to("lr03");
     world().resource<NamedValues>().values.clear();
     go_to("dgmgc01");
     EXPECT_FALSE(world().is_alive(spark));

@@ -15,6 +15,7 @@
 #include "engine/flow/requests.hpp"
 #include "engine/movie/player.hpp"
 #include "engine/scene/components.hpp"
+#include "engine/screens/transition.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/hooks.hpp"
@@ -327,15 +328,17 @@ TEST_F(MovieTest, the_scene_under_a_movie_sees_no_input_and_the_movie_follows_it
     auto app = test::make_playing_app("world01");
     World& world = app->world();
     use_movies(*app, {{"mover", make_solid_movie(16, 16, 30, 40, 200, 40)}});
-    const auto camera = world.query<const Camera2d, const Transform>().first();
-    ASSERT_TRUE(camera);
-    world.get<Transform>(*camera).translation = {100.0f, -50.0f, 7.0f};
+    // A scrolled scene: its camera follows the view, the overlay camera stays where it is.
+    ASSERT_EQ((world.query<const OverlayCamera, const Camera2d>().count()), 1u);
+    world.resource<CurrentScene>().view_x = 300.0f;
+    world.resource<CurrentScene>().view_y = 100.0f;
+    step(*app);
 
     send_step(*app, "movie mover");
     step(*app);
     ASSERT_NE(player(*app), nullptr);
     world.query<const Transform>().with<MovieEntity, Sprite>().each(
-        [](const Transform& t) { EXPECT_EQ(t.translation, glm::vec3(100.0f, -50.0f, kMovieOverSceneZ)); });
+        [](const Transform& t) { EXPECT_EQ(t.translation, glm::vec3(620.0f, -340.0f, kMovieOverSceneZ)); });
 
     // A held key and a click: the click skips, and neither reaches the scene.
     world.resource<InputQueue>().events.push_back(RawInput::key_down(KeyCode::KeyA));

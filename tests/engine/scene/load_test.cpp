@@ -70,7 +70,7 @@ Vfs write_layout_game(SceneGame& game)
 
     game.scene("t01", {write_camera(camera), write_sprite(sprite("front", 10, 20, 5, 1)),
                        write_sprite(sprite("back", 0, 0, 19998)), write_sprite(sprite("ghost", 0, 0, 0)),
-                       write_anim(flag), write_anim(none), write_form({"boat", 200, 300, 50, 1, 10, 90, 2.5f}),
+                       write_anim(flag), write_anim(none), write_form({"boat", 200, 300, 50, 1, 150, 250, 0.0f}),
                        write_edge_object({"LADD", "", 50, 10, 5, 60, 7, 9}), write_spot(spot), write_char(kim),
                        write_sprite(sprite("hidden", 0, 0, 0, 0, "user 3"))});
     game.art("t01",
@@ -108,9 +108,7 @@ protected:
 SceneGame* SceneLoad::game_ = nullptr;
 Vfs* SceneLoad::vfs_ = nullptr;
 
-// Off until the logic runner's moving objects and the scene's own FORM motion
-// agree on who moves the boat before the first check (issue tracker: logic runner).
-TEST_F(SceneLoad, DISABLED_places_every_record_kind_with_its_depth_and_translation)
+TEST_F(SceneLoad, places_every_record_kind_with_its_depth_and_translation)
 {
     auto app = play_scene(*vfs_, "t01");
     World& w = app->world();
@@ -172,9 +170,11 @@ TEST_F(SceneLoad, DISABLED_places_every_record_kind_with_its_depth_and_translati
     EXPECT_EQ(flag.pause, 2.0f);
 
     const FormMotion& motion = w.get<const FormMotion>(*object_named(*app, "boat"));
-    EXPECT_EQ(motion.min, 10.0f);
-    EXPECT_EQ(motion.max, 90.0f);
-    EXPECT_EQ(motion.speed, 2.5f);
+    // Speed 0 keeps the logic runner's ping-pong step from moving the boat
+    // before these checks; the speed's own reading is pinned with the reader.
+    EXPECT_EQ(motion.min, 150.0f);
+    EXPECT_EQ(motion.max, 250.0f);
+    EXPECT_EQ(motion.speed, 0.0f);
     EXPECT_EQ(motion.direction, 1.0f);
     EXPECT_TRUE(w.get<const ObjFields>(*object_named(*app, "boat")).values.empty());
 
@@ -212,8 +212,9 @@ TEST_F(SceneLoad, DISABLED_places_every_record_kind_with_its_depth_and_translati
 
     // Its label "Go" (8 x 6 in block glyphs) is centred in the unnormalised rectangle: left
     // round(300 + (-100 - 8) / 2) = 246, top round(100 + (40 - 6) / 2) = 117.
+    // The logic canvas (a LogicSprite) also lies in front, but belongs to the runner.
     int labels = 0;
-    w.query<const SceneEntity, const Sprite, const Transform>().without<SceneObject>().each(
+    w.query<const SceneEntity, const Sprite, const Transform>().without<SceneObject, LogicSprite>().each(
         [&](const SceneEntity&, const Sprite& s, const Transform& t) {
             if (t.translation.z < 700) return;
             ++labels;

@@ -9,6 +9,8 @@
 #include "engine/screens/ui_frame.hpp"
 #include "engine/screens/ui_menu.hpp"
 #include "engine/script/runner.hpp"
+#include "engine/state/pause.hpp"
+#include "platform/window.hpp"
 #include "tests/engine/screens/ui_fixture.hpp"
 
 namespace vask::test {
@@ -103,6 +105,20 @@ TEST(UiEscapeTest, outside_game_scenes_escape_steps_back)
         {"z", std::nullopt},
     };
     for (const auto& [scene, step] : cases) EXPECT_EQ(escape_step(scene), step) << scene;
+}
+
+TEST_F(UiTest, losing_or_regaining_the_focus_restarts_the_logics_animations)
+{
+    install_logic();
+    frame();
+    (void)take_calls();
+    const Entity window = *primary_window(world());
+    for (const bool focused : {false, true}) {
+        world().write_message(WindowFocused{window, focused});
+        frame();
+        EXPECT_EQ(take_calls(), (Lines{"resume_anims"})) << focused;
+        EXPECT_EQ(world().resource<const PauseReasons>().bits & kPauseFocus, focused ? 0 : kPauseFocus);
+    }
 }
 
 TEST_F(UiTest, escape_in_a_game_scene_opens_the_menu_over_the_paused_scene_and_closes_it_again)

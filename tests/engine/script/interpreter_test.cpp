@@ -315,14 +315,16 @@ TEST_F(Commands, actor_commands_wait_for_the_reports_of_what_they_started)
               1u);
 }
 
-// Off: the outfit set by "clothing" is gone a few frames later; to find with the
-// engine host's outfit queue (issue tracker: scripts).
-TEST_F(Commands, DISABLED_clothing_dresses_the_named_character)
+TEST_F(Commands, clothing_dresses_the_named_character)
 {
     play({{"dress", {{"clothing", "qj", "coat"}}}});
     put_test_actors(*app_);
     const Entity qj = world().spawn(Character{.name = "qj"}, ActorLink{0}, SceneEntity{});
-    world().resource<SceneObjectList>().add(qj);
+    // On the scene's own list, where the name lookups search.
+    auto& list = world().resource<SceneObjectList>();
+    std::vector<Entity> scene = list.scene_objects();
+    scene.push_back(qj);
+    list.reset(std::move(scene), list.added());
     run("dress");
     EXPECT_EQ(world().resource<ActorWorldSlot>().world->actors[0].outfit_model, "models\\people\\qj\\coat_model");
 }

@@ -18,6 +18,7 @@
 #include "gamedata/users.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/support/app_test_support.hpp"
+#include "tools/pack_fixture.hpp"
 
 namespace vask {
 namespace {
@@ -233,15 +234,33 @@ TEST_F(GameStateTest, user_step_selects_a_slot_refreshes_and_saves_the_choice)
 
 TEST_F(GameStateTest, a_slot_that_cannot_be_read_keeps_the_current_user_and_progress)
 {
+    // Slot 4 holds bytes 1440..1799: a 1500-byte file cuts it short.
+    for (const bool folder : {true, false}) {
+        auto app = test::make_playing_app("menu01");
+        World& world = app->world();
+        world.resource<GameState>().progress_block.set_flat_value(0, 42);
+        fs::remove_all(users());
+        if (folder)
+            fs::create_directory(users());  // unreadable as a file
+        else
+            write_test_file(users(), std::vector<uint8_t>(1500, 7));
+        run_flow_step(world, "user 4");
+        const GameState& state = world.resource<const GameState>();
+        EXPECT_EQ(state.user_slot, 0) << folder;
+        EXPECT_EQ(state.progress_block.flat_value(0), 42) << folder;
+    }
+}
+
+TEST_F(GameStateTest, a_slot_wholly_past_the_end_of_a_short_file_is_a_new_user)
+{
     auto app = test::make_playing_app("menu01");
     World& world = app->world();
     world.resource<GameState>().progress_block.set_flat_value(0, 42);
-    fs::remove(users());
-    fs::create_directory(users());  // unreadable as a file
+    write_test_file(users(), std::vector<uint8_t>(1440, 7));
     run_flow_step(world, "user 4");
     const GameState& state = world.resource<const GameState>();
-    EXPECT_EQ(state.user_slot, 0);
-    EXPECT_EQ(state.progress_block.flat_value(0), 42);
+    EXPECT_EQ(state.user_slot, 4);
+    EXPECT_EQ(state.progress_block.flat_value(0), 0);
 }
 
 TEST_F(GameStateTest, new_game_erases_only_the_current_users_slot)

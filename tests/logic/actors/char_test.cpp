@@ -153,6 +153,26 @@ TEST(Contacts, one_new_contact_a_frame_and_gone_once_apart)
     EXPECT_EQ(t.a().contacts, (std::vector<WalkTarget>{WalkTarget::actor(c)}));
 }
 
+TEST(Contacts, a_new_contact_ends_the_frames_check_before_old_ones_are_dropped)
+{
+    for (const bool object : {false, true}) {
+        CharWorld t;
+        t.a().tracks_contacts = 1;
+        const size_t b = add_char(t.w, "b", {60, 0, 0});
+        update_actors(t.w, t.host, 16.0f);
+        ASSERT_EQ(t.a().contacts, (std::vector<WalkTarget>{WalkTarget::actor(b)}));
+
+        t.w.actors[b].position.x = 500;  // apart now, while something new touches
+        if (object) t.w.touchables.push_back({42, -60, 0, 0, 20, 1, 0, 0});
+        const WalkTarget fresh =
+            object ? WalkTarget::of_object(42) : WalkTarget::actor(add_char(t.w, "c", {-60, 0, 0}));
+        update_actors(t.w, t.host, 16.0f);
+        EXPECT_EQ(t.a().contacts, (std::vector<WalkTarget>{WalkTarget::actor(b), fresh})) << object;
+        update_actors(t.w, t.host, 16.0f);
+        EXPECT_EQ(t.a().contacts, (std::vector<WalkTarget>{fresh})) << object;
+    }
+}
+
 TEST(Contacts, a_blocking_object_stops_a_walk_and_reports_the_arrival_unless_it_lets_walkers_pass)
 {
     for (const uint8_t flags : {0, 1}) {

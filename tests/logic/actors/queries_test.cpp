@@ -75,16 +75,19 @@ TEST(BuildQuestions, trims_line_ends_and_reads_the_answer_letter_which_every_use
 {
     const std::vector<std::array<std::string, 6>> src = {
         {"Who?\r\n", "one\n", "two", "three\r", "four", "b\r\n"},
-        {"Q", "1", "2", "3", "4", "\r\n"},
+        {"Q", "1", "2", "3", "4", ""},
         {"Q", "1", "2", "3", "4", "Z"},
         {"Q", "1", "2", "3", "4", "d"},
+        {"Q", "1", "2", "3", "4", "\r\n"},  // the answer line keeps its line end: '\r' - 'A'
     };
     const auto q = build_questions(src);
-    ASSERT_EQ(q.size(), 4u);
+    ASSERT_EQ(q.size(), 5u);
     EXPECT_EQ(q[0].lines, (std::array<std::string, 5>{"Who?", "one", "two", "three", "four"}));
     EXPECT_EQ(q[0].answer, 1);
     EXPECT_EQ(q[1].answer, -65);
     EXPECT_EQ(q[2].answer, 25);
+    EXPECT_EQ(q[4].answer, '\r' - 'A');
+    EXPECT_FALSE(question_answer(q[4]));
     EXPECT_EQ(question_answer(q[0]), 1u);
     EXPECT_EQ(question_answer(q[3]), 3u);
     EXPECT_FALSE(question_answer(q[1])) << "an empty answer line names no answer";

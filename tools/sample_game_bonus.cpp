@@ -1,0 +1,233 @@
+// The sample game's five bonus games, one table each: the objects, characters,
+// pictures, sounds and texts their scene logics look up by name. Reached with
+// --scene <name>; every one ends in the end dialog (scene mode 5).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/sample_game_scene_table.hpp"
+
+namespace vask {
+
+namespace {
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+const std::vector<std::string> kQjVoices = joined({numbered("qjgood", 1, 6), numbered("qjbad", 1, 9)});
+
+// Bowling: ten pins (scene order gives pins 7, 10, 8, 9, 4, 5, 6, 2, 3, 1),
+// the aiming arrow, the bowler and the ball.
+SceneTable bowling()
+{
+    SceneTable s{.name = "zrbg01", .top = rgb555(120, 80, 40), .bottom = rgb555(200, 160, 100)};
+    struct Pin {
+        int16_t x, y;
+    };
+    // Pin n's box; its hit span is the box's x + 55 .. + 75, so pin 1 stands at lane 276.
+    constexpr Pin pins[11] = {{},         {211, 195}, {191, 180}, {231, 180}, {171, 165}, {211, 165},
+                              {251, 165}, {151, 150}, {191, 150}, {231, 150}, {271, 150}};
+    for (int n : {7, 10, 8, 9, 4, 5, 6, 2, 3, 1})
+        s.anims.push_back(TableAnim{.name = "robot",
+                                    .x = static_cast<int16_t>(pins[n].x + 45),
+                                    .y = pins[n].y,
+                                    .w = 40,
+                                    .h = 60,
+                                    .colour = rgb555(240, 240, 240),
+                                    .frames = 4,
+                                    .z = static_cast<float>(300 - pins[n].y)});
+    s.sprites.push_back(
+        TableSprite{.name = "arrow", .x = 262, .y = 400, .w = 20, .h = 40, .colour = rgb555(255, 60, 60), .z = 20});
+    s.figures.push_back(
+        {.name = "porvbowling",
+         .x = -150,
+         .y = -100,
+         .z = 900,
+         .scale = 60,
+         .anims = {"idle1", "idle2", "bowl01", "bowl02", "pickup", "lose1", "lose2", "victory1", "victory2"}});
+    s.figures.push_back({.name = "bowlingwob", .x = -60, .y = -60, .z = 700, .scale = 20, .anims = {"idle1"}});
+    for (const auto& [name, frames] : std::vector<std::pair<std::string, uint16_t>>{
+             {"double1", 10}, {"spare1", 11}, {"split1", 14}, {"strike1", 14}, {"tripple1", 15}, {"4bag", 16}})
+        s.art.push_back(TableArt{name, 150, 60, rgb555(255, 200, 40), frames});
+    for (const auto& [name, frames] : std::vector<std::pair<std::string, uint16_t>>{{"pinbleft", 10},
+                                                                                    {"back", 10},
+                                                                                    {"pinbright", 10},
+                                                                                    {"pinleft", 10},
+                                                                                    {"pinright", 10},
+                                                                                    {"falldown", 10},
+                                                                                    {"falldownleft", 10},
+                                                                                    {"splitright", 5},
+                                                                                    {"splitleft", 5}})
+        s.art.push_back(TableArt{name, 40, 60, rgb555(220, 220, 220), frames});
+    s.sounds = {
+        {"zrbg",
+         {"servo", "twinkletoes", "ball01", "qjlosingbalance", "getball", "gutter", "pins01", "pins02", "onepin"}},
+        {"porv", joined({numbered("porviclaugh", 1, 5, true), numbered("porvicgood", 1, 7, true),
+                         numbered("porvicbad", 1, 7, true), numbered("porvicpain", 1, 5, true)})}};
+    s.lines = {"Strike!", "Spare!"};
+    return s;
+}
+
+// The glimp's trail: the glimp, its dish and the pieces of trail and walls.
+SceneTable trail()
+{
+    SceneTable s{.name = "kfbg01", .top = rgb555(40, 120, 60), .bottom = rgb555(30, 90, 50)};
+    s.figures.push_back({.name = "glimp", .x = -200, .y = -50, .z = 900, .scale = 30, .anims = {"idle1"}});
+    s.sprites.push_back(
+        TableSprite{.name = "dish", .x = 300, .y = 300, .w = 19, .h = 19, .colour = rgb555(255, 220, 60), .z = 50});
+    for (const char* piece : {"tailright", "tailleft", "taildown", "tailup", "trailhorizontal", "trailverticle",
+                              "corner1", "corner2", "corner3", "corner4"})
+        s.art.push_back(TableArt{piece, 19, 19, rgb555(120, 255, 120)});
+    for (const char* block : {"blockhorizontal", "blockvertical", "endbottom", "endleft", "endright", "endtop",
+                              "blockcorner1", "blockcorner2", "blockcorner3", "blockcorner4"})
+        s.art.push_back(TableArt{block, 57, 57, rgb555(140, 100, 60)});
+    s.art.push_back(TableArt{"glimpicon", 30, 30, rgb555(120, 255, 120)});
+    s.sounds = {
+        {"kfbg", joined({{"slime", "eat", "eat2", "eat3", "eat4"}, numbered("skid", 1, 3), numbered("crash", 1, 3)})},
+        {"glimp", numbered("glimpcomment", 1, 10)}};
+    s.lines = {"Crashed!", "You ran into your own trail!"};
+    return s;
+}
+
+// The dance floor: twelve squares, their highlights, the lights and QJ dancing.
+SceneTable dance()
+{
+    SceneTable s{.name = "bcbg01", .top = rgb555(40, 20, 80), .bottom = rgb555(70, 40, 110)};
+    for (int i = 0; i < 12; ++i) {
+        const auto x = static_cast<int16_t>(150 + (i % 4) * 90), y = static_cast<int16_t>(250 + (i / 4) * 70);
+        const auto colour = rgb555(static_cast<uint8_t>(80 + 14 * i), static_cast<uint8_t>(240 - 14 * i), 200);
+        s.sprites.push_back(TableSprite{.name = "square" + std::to_string(i + 1),
+                                        .x = x,
+                                        .y = y,
+                                        .w = 60,
+                                        .h = 60,
+                                        .colour = colour,
+                                        .z = 200,
+                                        .hidden = true});
+        s.sprites.push_back(TableSprite{.name = "over" + std::to_string(i + 1),
+                                        .x = x,
+                                        .y = y,
+                                        .w = 60,
+                                        .h = 60,
+                                        .colour = rgb555(255, 255, 255),
+                                        .z = 190,
+                                        .hidden = true});
+    }
+    int16_t x = 20;
+    for (const char* light : {"leftwhite", "leftyellow", "leftorange", "left2", "leftall", "rightyellow", "rightwhite",
+                              "rightorange", "right2", "rightall"}) {
+        s.sprites.push_back(TableSprite{.name = light,
+                                        .x = x,
+                                        .y = 10,
+                                        .w = 50,
+                                        .h = 30,
+                                        .colour = rgb555(255, 240, 120),
+                                        .z = 300,
+                                        .hidden = true});
+        x = static_cast<int16_t>(x + 62);
+    }
+    std::vector<std::string> moves = numbered("dance", 1, 12);
+    moves.push_back("idle1");
+    s.figures.push_back({.name = "qjdance", .x = -40, .y = -120, .z = 900, .scale = 50, .anims = moves});
+    s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
+    s.sounds = {{"bcbg", joined({numbered("tone", 1, 12), {"buzz", "cheer"}})},
+                {"qj", joined({kQjVoices, {"qjaroundtown"}})},
+                {"oskelclari", {"oskelclari1"}}};
+    s.lines = {"Watch the floor.", "Your turn!", "Missed!", "Again!"};
+    return s;
+}
+
+// The rowboat under falling fish.
+SceneTable rowboat()
+{
+    SceneTable s{.name = "dgbg01", .top = rgb555(120, 180, 240), .bottom = rgb555(30, 80, 160)};
+    s.figures.push_back({.tag = "DGPL",
+                         .name = "rowboat",
+                         .left = 270,
+                         .top = 380,
+                         .w = 100,
+                         .h = 60,
+                         .anims = {"idle1", "rowr", "rowl"}});
+    for (int n = 0; n < 4; ++n)
+        s.figures.push_back({.tag = "GBOT",
+                             .name = "fish01",
+                             .left = static_cast<float>(100 + 130 * n),
+                             .top = 40,
+                             .w = 40,
+                             .h = 40,
+                             .mode = 3,
+                             .anims = {"idle1", "walk", "jump", "fall"}});
+    s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
+    s.sounds = {{"dgbg", joined({numbered("fall", 1, 3), numbered("land", 1, 3), {"row1"}})},
+                {"vrills", numbered("vrillscomment", 1, 9)},
+                {"qj", kQjVoices}};
+    s.lines = {"Catch the fish!"};
+    return s;
+}
+
+// Chop: twelve robot heads popping up in three rows, two hands and the stars.
+SceneTable chop()
+{
+    SceneTable s{.name = "cbbg01", .top = rgb555(90, 90, 110), .bottom = rgb555(60, 60, 70)};
+    const uint32_t colours[3] = {rgb555(200, 80, 80), rgb555(80, 200, 80), rgb555(80, 120, 220)};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int n = 0; n < 4; ++n)
+            s.anims.push_back(TableAnim{.name = "bot" + std::to_string(kind + 1),
+                                        .x = static_cast<int16_t>(40 + 150 * n),
+                                        .y = static_cast<int16_t>(180 + 85 * kind),
+                                        .w = 100,
+                                        .h = 80,
+                                        .colour = colours[kind],
+                                        .frames = 12,
+                                        .fps = 15,
+                                        .z = static_cast<float>(300 - 85 * kind)});
+    s.anims.push_back(TableAnim{.name = "hand2",
+                                .x = 0,
+                                .y = 0,
+                                .w = 120,
+                                .h = 160,
+                                .colour = rgb555(240, 200, 160),
+                                .frames = 8,
+                                .fps = 20,
+                                .z = 10});
+    s.anims.push_back(TableAnim{.name = "hand1",
+                                .x = 400,
+                                .y = 0,
+                                .w = 120,
+                                .h = 160,
+                                .colour = rgb555(240, 200, 160),
+                                .frames = 8,
+                                .fps = 20,
+                                .z = 10});
+    s.anims.push_back(TableAnim{.name = "stars",
+                                .x = 0,
+                                .y = 0,
+                                .w = 40,
+                                .h = 30,
+                                .colour = rgb555(255, 255, 0),
+                                .frames = 3,
+                                .fps = 10,
+                                .looping = true,
+                                .z = 5,
+                                .hidden = true});
+    s.sounds = {{"cbbg", joined({numbered("tamselchop", 1, 3), numbered("qjchop", 1, 6), numbered("bonk", 1, 8),
+                                 numbered("robohead", 1, 5)})},
+                {"tamsel", joined({{"tamseloh"}, numbered("tamselcomment", 1, 8)})},
+                {"qj", kQjVoices}};
+    s.lines = {"Time is up!", "Too many misses!"};
+    return s;
+}
+
+}  // namespace
+
+void add_bonus_files(SampleFiles& files)
+{
+    add_flow_scripts(files);
+    for (const SceneTable& s : {bowling(), trail(), dance(), rowboat(), chop()}) add_table_scene(files, s);
+}
+
+}  // namespace vask

@@ -1,0 +1,264 @@
+// The sample game's memory, costume, chimes, switch and balance puzzles and
+// the rowing game kfmgb01: the objects, hotspots, characters, pictures, sounds
+// and texts their scene logics look up by name. Reached with --scene <name>.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/sample_game_scene_table.hpp"
+
+namespace vask {
+
+namespace {
+
+const TableBank kQj{"qj", {"qjgood4", "qjgood6", "qjbad2", "qjbad6", "H000N", "H000G", "H000F"}};
+
+uint32_t shade(int i, int of)
+{
+    const auto t = static_cast<uint8_t>(40 + 200 * i / of);
+    return rgb555(t, static_cast<uint8_t>(255 - t), 160);
+}
+
+// Memory: two hidden copies of every face; the logic deals and places them.
+SceneTable memory()
+{
+    SceneTable s{.name = "zrpuza01", .top = rgb555(160, 120, 60), .bottom = rgb555(110, 80, 40)};
+    const char* faces[] = {"asshole",  "drivhole",  "tarhole", "trivhole", "QJmanhole",  "oskelhole", "tamshole",
+                           "Porvhole", "vrillhole", "moxhole", "tank",     "stalagmite", "scurvy",    "pirate"};
+    int i = 0;
+    for (const char* face : faces) {
+        for (int copy = 0; copy < 2; ++copy)
+            s.anims.push_back(TableAnim{
+                .name = face, .w = 60, .h = 70, .colour = shade(i, 14), .frames = 4, .fps = 12, .hidden = true});
+        ++i;
+    }
+    for (const char* item : {"prop11", "prop12", "prop13"})
+        s.sprites.push_back(TableSprite{
+            .name = item, .x = 290, .y = 200, .w = 60, .h = 60, .colour = rgb555(255, 220, 0), .z = 5, .hidden = true});
+    s.sounds = {{"zrpuza", {"manhole01", "manhole02", "match", "nomatch"}},
+                {"memory", {"pickqj",        "qj",        "pickoskel",     "oskel",     "picktamsel",    "tamsel",
+                            "pickporv",      "porvic",    "pickvrills",    "vrills",    "pickmoxlet",    "moxlet",
+                            "picktankbot",   "tankbot",   "pickstalagbot", "stalagbot", "pickscurvybot", "scurvybot",
+                            "pickpiratebot", "piratebot", "picklightbot",  "lightbot",  "pickdarkbot",   "darkbot",
+                            "picktriviabot", "triviabot", "pickbigbot",    "bigbot"}},
+                kQj};
+    s.lines = {"Find the pairs."};
+    return s;
+}
+
+// Costume: fifteen pieces at their places on Trevolt's picture, the shelf arrows.
+SceneTable costume()
+{
+    SceneTable s{.name = "zrpuzb01", .top = rgb555(150, 100, 160), .bottom = rgb555(100, 60, 110)};
+    for (int k = 0; k < 15; ++k)
+        s.sprites.push_back(TableSprite{.name = "prop" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1),
+                                        .x = static_cast<int16_t>(200 + (k % 5) * 50),
+                                        .y = static_cast<int16_t>(60 + (k / 5) * 60),
+                                        .w = 40,
+                                        .h = 40,
+                                        .colour = shade(k, 15),
+                                        .z = 50});
+    s.sprites.push_back(TableSprite{.name = "prop02a",
+                                    .x = 250,
+                                    .y = 60,
+                                    .w = 40,
+                                    .h = 40,
+                                    .colour = rgb555(255, 255, 255),
+                                    .z = 45,
+                                    .hidden = true});
+    s.sprites.push_back(
+        TableSprite{.name = "arrowleft", .x = 5, .y = 390, .w = 30, .h = 40, .colour = rgb555(255, 255, 255), .z = 20});
+    s.sprites.push_back(TableSprite{
+        .name = "arrowright", .x = 605, .y = 390, .w = 30, .h = 40, .colour = rgb555(255, 255, 255), .z = 20});
+    s.spots = {TableSpot{.action = "function 20", .x = 5, .y = 390, .w = 30, .h = 40},
+               TableSpot{.action = "function 30", .x = 605, .y = 390, .w = 30, .h = 40}};
+    s.figures.push_back({.name = "trevolt", .x = 80, .y = -100, .z = 900, .scale = 60, .anims = {"idle1"}});
+    s.sounds = {{"zrpuzb", {"magicright", "magicwrong"}}, kQj};
+    s.lines = {"Dress Trevolt."};
+    return s;
+}
+
+// Chimes: the 5 x 4 board of stones with a button on every edge of every line.
+SceneTable chimes()
+{
+    SceneTable s{.name = "bcpuza01", .top = rgb555(60, 90, 120), .bottom = rgb555(40, 60, 90)};
+    for (int v = 0; v < 20; ++v)
+        s.sprites.push_back(TableSprite{.name = "stalagmite" + std::to_string(v % 5 + 1) + char('a' + v / 5),
+                                        .x = static_cast<int16_t>(183 + 60 * (v % 5)),
+                                        .y = static_cast<int16_t>(101 + 63 * (v / 5)),
+                                        .w = 55,
+                                        .h = 60,
+                                        .colour = shade(v / 5, 4),
+                                        .z = 50});
+    for (int n = 1; n <= 18; ++n)
+        s.sprites.push_back(TableSprite{.name = "down" + std::string(n < 10 ? "0" : "") + std::to_string(n),
+                                        .x = static_cast<int16_t>(10 + 34 * (n - 1)),
+                                        .y = 440,
+                                        .w = 30,
+                                        .h = 30,
+                                        .colour = rgb555(255, 80, 80),
+                                        .z = 20,
+                                        .hidden = true});
+    s.sprites.push_back(
+        TableSprite{.name = "topbuttons", .x = 181, .y = 60, .w = 300, .h = 36, .colour = rgb555(90, 90, 90), .z = 30});
+    s.sprites.push_back(TableSprite{
+        .name = "lowerbuttons", .x = 181, .y = 356, .w = 300, .h = 36, .colour = rgb555(90, 90, 90), .z = 30});
+    s.sprites.push_back(
+        TableSprite{.name = "left", .x = 141, .y = 100, .w = 36, .h = 252, .colour = rgb555(90, 90, 90), .z = 30});
+    s.sprites.push_back(
+        TableSprite{.name = "right", .x = 485, .y = 100, .w = 36, .h = 252, .colour = rgb555(90, 90, 90), .z = 30});
+    for (int r = 0; r < 4; ++r) {
+        const auto y = static_cast<int16_t>(100 + 63 * r);
+        s.spots.push_back({.action = "function 0 " + std::to_string(r), .x = 141, .y = y, .w = 36, .h = 63});
+        s.spots.push_back({.action = "function 1 " + std::to_string(r), .x = 485, .y = y, .w = 36, .h = 63});
+    }
+    for (int c = 0; c < 5; ++c) {
+        const auto x = static_cast<int16_t>(181 + 60 * c);
+        s.spots.push_back({.action = "function 2 " + std::to_string(c), .x = x, .y = 60, .w = 60, .h = 36});
+        s.spots.push_back({.action = "function 3 " + std::to_string(c), .x = x, .y = 356, .w = 60, .h = 36});
+    }
+    for (const char* item : {"gadget6", "gadget7", "gadget8"})
+        s.sprites.push_back(TableSprite{
+            .name = item, .x = 290, .y = 200, .w = 60, .h = 60, .colour = rgb555(255, 220, 0), .z = 5, .hidden = true});
+    s.sounds = {{"bcpuza", {"click01", "stonedrag", "chimes"}}, kQj};
+    s.lines = {"Line up the stones."};
+    return s;
+}
+
+// Switches: eight switches under their hotspots, eight arms, the door and QJ.
+SceneTable switches()
+{
+    SceneTable s{.name = "cbpuza01", .top = rgb555(70, 70, 90), .bottom = rgb555(50, 50, 60)};
+    for (int n = 1; n <= 8; ++n) {
+        const auto x = static_cast<int16_t>(40 + 72 * (n - 1));
+        s.anims.push_back(TableAnim{.name = "switch" + std::to_string(n),
+                                    .x = x,
+                                    .y = 400,
+                                    .w = 40,
+                                    .h = 50,
+                                    .colour = rgb555(200, 200, 80),
+                                    .frames = 4,
+                                    .fps = 12,
+                                    .z = 30});
+        s.spots.push_back({.action = "function " + std::to_string(n), .x = x, .y = 400, .w = 40, .h = 50});
+        s.anims.push_back(TableAnim{.name = "arm" + std::to_string(n),
+                                    .x = x,
+                                    .y = 120,
+                                    .w = 40,
+                                    .h = 120,
+                                    .colour = rgb555(160, 160, 200),
+                                    .frames = 4,
+                                    .fps = 8,
+                                    .z = 40});
+    }
+    s.anims.push_back(TableAnim{.name = "door",
+                                .x = 560,
+                                .y = 150,
+                                .w = 70,
+                                .h = 150,
+                                .colour = rgb555(140, 90, 40),
+                                .frames = 4,
+                                .fps = 6,
+                                .z = 60});
+    s.figures.push_back(
+        {.name = "qj", .x = -250, .y = -100, .z = 900, .scale = 50, .anims = {"idle1", "door", "walk1"}});
+    for (const char* item : {"parts4", "parts5", "parts6"})
+        s.sprites.push_back(TableSprite{
+            .name = item, .x = 290, .y = 200, .w = 60, .h = 60, .colour = rgb555(255, 220, 0), .z = 5, .hidden = true});
+    s.sounds = {{"cbpuza", {"switch1", "switch2", "switch3", "switch4", "arm1", "arm2", "arm3", "arm4"}}, kQj};
+    s.lines = {"Open the door."};
+    return s;
+}
+
+// Balance: fifteen treasures on the shelf, the two pans and the tilt signs.
+SceneTable balance()
+{
+    SceneTable s{.name = "dgpuzb01", .top = rgb555(100, 140, 120), .bottom = rgb555(70, 100, 80)};
+    for (int n = 1; n <= 15; ++n)
+        s.sprites.push_back(TableSprite{.name = "booty" + std::to_string(n),
+                                        .x = 0,
+                                        .y = 396,
+                                        .w = 30,
+                                        .h = 30,
+                                        .colour = shade(n - 1, 15),
+                                        .z = 20});
+    s.sprites.push_back(TableSprite{.name = "left",
+                                    .x = 56,
+                                    .y = 180,
+                                    .w = 145,
+                                    .h = 80,
+                                    .colour = rgb555(180, 150, 60),
+                                    .z = 60,
+                                    .action = "function 0"});
+    s.sprites.push_back(TableSprite{.name = "right",
+                                    .x = 442,
+                                    .y = 180,
+                                    .w = 145,
+                                    .h = 80,
+                                    .colour = rgb555(180, 150, 60),
+                                    .z = 60,
+                                    .action = "function 0"});
+    for (int t = 1; t <= 5; ++t)
+        for (const char* side : {"left", "right"})
+            s.sprites.push_back(TableSprite{.name = side + std::to_string(t),
+                                            .x = 250,
+                                            .y = 60,
+                                            .w = 140,
+                                            .h = 100,
+                                            .colour = shade(t, 6),
+                                            .z = 70,
+                                            .hidden = true});
+    s.sprites.push_back(
+        TableSprite{.name = "arrowleft", .x = 5, .y = 390, .w = 30, .h = 40, .colour = rgb555(255, 255, 255), .z = 20});
+    s.sprites.push_back(TableSprite{
+        .name = "arrowright", .x = 605, .y = 390, .w = 30, .h = 40, .colour = rgb555(255, 255, 255), .z = 20});
+    s.spots = {TableSpot{.action = "function 20", .x = 5, .y = 390, .w = 30, .h = 40},
+               TableSpot{.action = "function 30", .x = 605, .y = 390, .w = 30, .h = 40}};
+    s.sounds = {{"dgpuzb", {"hit01", "boxfall1", "slidedown", "slideup", "scaledropfull"}}, kQj};
+    s.lines = {"That pan is full"};
+    return s;
+}
+
+// Rowing: the player's boat in its box, robots on the water, ripples and scenery.
+SceneTable rowing()
+{
+    SceneTable s{.name = "kfmgb01", .mode = 1, .top = rgb555(150, 200, 240), .bottom = rgb555(40, 110, 170)};
+    s.sprites.push_back(
+        TableSprite{.name = "water", .x = 0, .y = 260, .w = 1280, .h = 220, .colour = rgb555(30, 90, 160), .z = 900});
+    s.sprites.push_back(
+        TableSprite{.name = "rock", .x = 480, .y = 300, .w = 90, .h = 60, .colour = rgb555(120, 110, 100), .z = 100});
+    for (int n = 1; n <= 3; ++n)
+        s.anims.push_back(TableAnim{.name = "ripple" + std::to_string(n),
+                                    .x = static_cast<int16_t>(60 + 180 * n),
+                                    .y = static_cast<int16_t>(320 + 30 * n),
+                                    .w = 60,
+                                    .h = 16,
+                                    .colour = rgb555(200, 230, 255),
+                                    .frames = 3,
+                                    .fps = 6,
+                                    .looping = true});
+    s.figures.push_back({.tag = "KELP",
+                         .name = "qjboat",
+                         .left = 100,
+                         .top = 280,
+                         .w = 200,
+                         .h = 160,
+                         .mode = 1,
+                         .anims = {"walk", "crawl", "death1", "death2", "fall1"}});
+    s.figures.push_back({.tag = "KBOT", .name = "kelpbot", .left = 420, .top = 250, .w = 60, .h = 90});
+    s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
+    s.sounds = {{"kfmgb", {"rowloop"}}, {"gear", {"gearpickup"}}, {"munchy", {"munchy1"}}, kQj};
+    s.lines = {"Row to the reef."};
+    return s;
+}
+
+}  // namespace
+
+void add_puzzle_b_files(SampleFiles& files)
+{
+    add_flow_scripts(files);
+    for (const SceneTable& s : {memory(), costume(), chimes(), switches(), balance(), rowing()})
+        add_table_scene(files, s);
+}
+
+}  // namespace vask

@@ -1,0 +1,224 @@
+#include "tools/sample_game_scene_kit.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <stdexcept>
+
+#include "gamedata/qj3.hpp"
+#include "omt/omt.hpp"
+#include "tools/qj3_writer.hpp"
+#include "tools/wav_writer.hpp"
+
+namespace vask {
+
+KitPicture::KitPicture(uint16_t width, uint16_t height, uint32_t fill)
+    : w(width), h(height), px(size_t{width} * height, fill)
+{
+}
+
+KitPicture& KitPicture::rect(int x, int y, int rw, int rh, uint32_t v)
+{
+    for (int j = std::max(y, 0); j < std::min(y + rh, int{h}); ++j)
+        for (int i = std::max(x, 0); i < std::min(x + rw, int{w}); ++i) px[size_t(j) * w + size_t(i)] = v;
+    return *this;
+}
+
+KitPicture& KitPicture::frame(int x, int y, int rw, int rh, int t, uint32_t v)
+{
+    rect(x, y, rw, t, v);
+    rect(x, y + rh - t, rw, t, v);
+    rect(x, y, t, rh, v);
+    return rect(x + rw - t, y, t, rh, v);
+}
+
+KitPicture& KitPicture::digits(int x, int y, std::string_view text, int scale, uint32_t v)
+{
+    // Segments a-g as bits 0-6: top, upper right, lower right, bottom, lower left, upper left, middle.
+    static constexpr std::array<uint8_t, 10> kSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const int s = scale;
+    for (char ch : text) {
+        if (ch >= '0' && ch <= '9') {
+            const uint8_t seg = kSegments[static_cast<size_t>(ch - '0')];
+            if (seg & 0x01) rect(x, y, 3 * s, s, v);
+            if (seg & 0x02) rect(x + 2 * s, y, s, 3 * s, v);
+            if (seg & 0x04) rect(x + 2 * s, y + 2 * s, s, 3 * s, v);
+            if (seg & 0x08) rect(x, y + 4 * s, 3 * s, s, v);
+            if (seg & 0x10) rect(x, y + 2 * s, s, 3 * s, v);
+            if (seg & 0x20) rect(x, y, s, 3 * s, v);
+            if (seg & 0x40) rect(x, y + 2 * s, 3 * s, s, v);
+        }
+        x += 4 * s;
+    }
+    return *this;
+}
+
+OmtWriterEntry KitPicture::entry(uint32_t id, std::string name, bool keyed) const
+{
+    CanvasContent c;
+    c.width = w;
+    c.height = h;
+    if (keyed) c.color_key = kKitKey;
+    c.values = px;
+    return {"Canv", id, std::move(name), write_canvas(c)};
+}
+
+KitPicture kit_block(uint16_t w, uint16_t h, uint32_t fill, uint32_t edge)
+{
+    KitPicture p(w, h, fill);
+    p.frame(0, 0, w, h, std::max(1, std::min<int>(w, h) / 12), edge);
+    return p;
+}
+
+RecordBytes game_camera(float scene_mode, std::string music_track)
+{
+    CameraSpec c;
+    c.version = 23;
+    c.camera_z = 500;
+    c.focal = 1;
+    c.ambient_red = c.ambient_green = c.ambient_blue = 200;
+    c.music_track = std::move(music_track);
+    return RecordBuilder(write_camera(c)).f32(162, scene_mode).take();
+}
+
+RecordBytes kit_sprite(std::string name, float x, float y, float z, bool hidden, std::string action)
+{
+    SpriteRecord r;
+    r.header.name = std::move(name);
+    r.header.x = x;
+    r.header.y = y;
+    r.header.z = z;
+    r.header.action = std::move(action);
+    if (hidden) r.header.condition = std::string(kStartsHidden);
+    return write_sprite(r);
+}
+
+RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames, int16_t fps, bool looping,
+                     bool hidden)
+{
+    AnimRecord r;
+    r.header.name = std::move(name);
+    r.header.x = x;
+    r.header.y = y;
+    r.header.z = z;
+    r.frame_count = frames;
+    r.fps = fps;
+    r.looping = looping;
+    if (hidden) r.header.condition = std::string(kStartsHidden);
+    return write_anim(r);
+}
+
+RecordBytes kit_char(std::string name, float x, float y, float z, float scale)
+{
+    CharRecord c;
+    c.name = std::move(name);
+    c.x = x;
+    c.y = y;
+    c.z = z;
+    c.scale = scale;
+    return write_char(c);
+}
+
+namespace {
+
+// A square wave of 0.15 s: the pitch tells the sounds of a bank apart.
+std::vector<uint8_t> short_tone(uint32_t hz)
+{
+    constexpr uint32_t rate = 11025, count = rate * 15 / 100;
+    const uint32_t half = std::max<uint32_t>(rate / hz / 2, 1);
+    std::vector<uint8_t> samples;
+    samples.reserve(size_t{count} * 2);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t s = (i / half) % 2 == 0 ? 3000 : static_cast<uint16_t>(-3000);
+        samples.push_back(static_cast<uint8_t>(s & 0xFF));
+        samples.push_back(static_cast<uint8_t>(s >> 8));
+    }
+    return write_pcm_wav(1, rate, 16, std::move(samples));
+}
+
+}  // namespace
+
+void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names)
+{
+    const std::string path = "Sounds/" + std::string(bank) + ".omt";
+    std::vector<OmtWriterEntry> entries;
+    // Scenes share banks such as "qj": sounds another scene put in stay.
+    if (const auto found = files.find(path); found != files.end()) {
+        auto archive = parse_omt(found->second);
+        if (!archive) throw std::logic_error("the sample bank " + path + " does not read back");
+        for (const OmtEntry& e : archive->entries) {
+            const std::span<const uint8_t> data = resource_data(*archive, e);
+            entries.push_back({"Wave", 0, e.name, std::vector<uint8_t>(data.begin(), data.end())});
+        }
+    }
+    for (const std::string& name : names) {
+        const bool held = std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+        if (!held) entries.push_back({"Wave", 0, name, short_tone(300 + 40 * (entries.size() % 16))});
+    }
+    uint32_t id = 1;
+    for (OmtWriterEntry& e : entries) e.id = id++;
+    files[path] = write_omt(entries);
+}
+
+RecordBytes kit_box(const KitBox& b)
+{
+    const bool item =
+        b.tag == "LKEY" || b.tag == "PART" || b.tag == "GEAR" || b.tag == "GADG" || b.tag == "PRUP" || b.tag == "BOOT";
+    const bool robot = b.tag == "LBOT" || b.tag == "GBOT";
+    const uint16_t version = item ? 16 : robot ? 23 : 18;
+    RecordBuilder r(write_plain_record(b.tag, version, b.name));
+    r.f32(38, 1.0f).f32(42, b.left).f32(46, b.top).f32(50, 100.0f);           // scale, box top-left, depth
+    r.i16(54, 4096).i16(60, b.w).i16(62, b.h).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
+    if (!item) r.i16(112, b.mode);
+    if (robot) r.f32(114, b.speed).i16(118, b.kind);
+    return r.take();
+}
+
+std::vector<std::string> numbered(const std::string& stem, int first, int last, bool two_digits)
+{
+    std::vector<std::string> names;
+    for (int n = first; n <= last; ++n) names.push_back(stem + (two_digits && n < 10 ? "0" : "") + std::to_string(n));
+    return names;
+}
+
+RecordBytes kit_edge(std::string tag, std::string name, int16_t x, int16_t y, int16_t w, int16_t h, int16_t ladder_1,
+                     int16_t ladder_2)
+{
+    EdgeSpec e;
+    e.tag = std::move(tag);
+    e.name = std::move(name);
+    e.x_a = x;
+    e.x_b = static_cast<int16_t>(x + w);
+    e.y_a = y;
+    e.y_b = static_cast<int16_t>(y + h);
+    e.ladder_1 = ladder_1;
+    e.ladder_2 = ladder_2;
+    return write_edge_object(e);
+}
+
+void add_figure(SampleFiles& files, std::string_view character, const std::vector<std::string>& anims)
+{
+    const std::string c(character);
+    for (const char* part : {"_model.GR2", "_model.omt", "_idle1.GR2"}) {
+        const auto found = files.find(std::string("Models/People/kim/kim") + part);
+        if (found == files.end()) throw std::logic_error("the sample figure is written before the game scenes");
+        files["Models/People/" + c + "/" + c + part] = found->second;
+    }
+    const std::string folder = "Models/People/" + c + "/" + c + "_";
+    for (const std::string& anim : anims) files[folder + anim + ".GR2"] = files.at(folder + "idle1.GR2");
+}
+
+void set_generic_lines(SampleFiles& files, std::initializer_list<std::pair<size_t, std::string_view>> lines)
+{
+    std::vector<uint8_t>& bytes = files.at("Text/generic.qj3");
+    auto read = read_line_file(bytes, kDefaultScrambleKey);
+    if (!read) throw std::logic_error("the sample's generic lines do not read back");
+    LineFile text = std::move(*read);
+    for (const auto& [n, line] : lines) {
+        if (n >= text.size()) text.resize(n + 1);
+        text[n] = std::string(line);
+    }
+    bytes = write_line_file(text, kDefaultScrambleKey);
+}
+
+}  // namespace vask

@@ -1,0 +1,77 @@
+// Small builders the sample game's game scenes share: flat pictures, objects
+// that start hidden, a game scene's camera, tone banks, figures for the named
+// characters and the generic lines a scene's logic reads.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/omt_writer.hpp"
+#include "tools/scn3_writer.hpp"
+
+namespace vask {
+
+using SampleFiles = std::map<std::string, std::vector<uint8_t>>;
+
+// A visibility condition no game state meets: the object starts hidden and the
+// scene's logic shows it.
+inline constexpr std::string_view kStartsHidden = "result 99";
+
+inline constexpr uint32_t kKitKey = rgb555(255, 0, 255);  // transparent pixels of keyed pictures
+
+struct KitPicture {
+    uint16_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+
+    KitPicture(uint16_t width, uint16_t height, uint32_t fill);
+    KitPicture& rect(int x, int y, int rw, int rh, uint32_t v);
+    KitPicture& frame(int x, int y, int rw, int rh, int t, uint32_t v);
+    // Digits 0-9 as seven-segment strokes, each cell 3 x 5 times scale.
+    KitPicture& digits(int x, int y, std::string_view text, int scale, uint32_t v);
+    OmtWriterEntry entry(uint32_t id, std::string name, bool keyed = false) const;
+};
+
+// A picture of one colour with a darker frame, the sample's look for pieces.
+KitPicture kit_block(uint16_t w, uint16_t h, uint32_t fill, uint32_t edge);
+
+// The camera of a game scene: the scene mode sits at bytes 162..165 as a float.
+RecordBytes game_camera(float scene_mode, std::string music_track = {});
+
+RecordBytes kit_sprite(std::string name, float x, float y, float z, bool hidden = false, std::string action = {});
+RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames, int16_t fps, bool looping,
+                     bool hidden = false);
+RecordBytes kit_char(std::string name, float x, float y, float z, float scale = 60);
+
+// A player, robot (LBOT, GBOT) or item box as the scene loader and the actor build read it.
+struct KitBox {
+    std::string tag, name;
+    float left = 0, top = 0;
+    int16_t w = 60, h = 100, mode = 0;
+    float speed = 0;   // robots
+    int16_t kind = 0;  // robots: which kind of robot the scene makes of it
+};
+RecordBytes kit_box(const KitBox& b);
+// stem + first .. stem + last ("ding1", "ding2", ...); two digits pads below 10 ("ding01").
+std::vector<std::string> numbered(const std::string& stem, int first, int last, bool two_digits = false);
+// A ROPE, CREV or LADD edge object over the rectangle (x, y, w, h).
+RecordBytes kit_edge(std::string tag, std::string name, int16_t x, int16_t y, int16_t w, int16_t h,
+                     int16_t ladder_1 = 0, int16_t ladder_2 = 0);
+
+// A bank of short distinct tones under the given names ("Sounds/{bank}.omt"); the
+// sounds an existing bank of that name holds are kept.
+void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names);
+
+// The sample figure (the kim model and its idle) under another character's
+// name, so scenes can place the characters their logic names; each of `anims`
+// is the figure's idle under that animation name.
+void add_figure(SampleFiles& files, std::string_view character, const std::vector<std::string>& anims = {});
+
+// Rewrites the listed lines of "Text/generic.qj3", keeping all others.
+void set_generic_lines(SampleFiles& files, std::initializer_list<std::pair<size_t, std::string_view>> lines);
+
+}  // namespace vask
