@@ -1,6 +1,7 @@
 #include "engine/debug/input.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <utility>
@@ -206,9 +207,37 @@ void send_debug_action(World& world)
     }
 }
 
+std::vector<std::string> unfired_debug_inputs(const DebugInputs& inputs)
+{
+    auto is_quit = [](const DebugInput& input) {
+        const auto* world = std::get_if<in::World>(&input);
+        return world && std::holds_alternative<act::Quit>(world->action);
+    };
+    std::vector<std::string> out;
+    for (const auto& [seconds, input] : inputs.absolute)
+        if (!is_quit(input)) out.push_back(fmt::format("{}@{}", debug_input_text(input), seconds));
+    for (const AnchoredDebugInput& a : inputs.anchored)
+        if (!is_quit(a.input)) out.push_back(fmt::format("{}@{}+{}", debug_input_text(a.input), a.scene, a.seconds));
+    return out;
+}
+
+void report_unfired_debug_inputs(World& world)
+{
+    struct Reader {
+        MessageReader<AppExit> reader;
+        bool reported = false;
+    };
+    auto& r = world.init_resource<Reader>();
+    if (r.reported || r.reader.read_all(world).empty()) return;
+    r.reported = true;
+    const std::vector<std::string> unfired = unfired_debug_inputs(world.resource<const DebugInputs>());
+    if (!unfired.empty()) log_warn(kLog, "scripted inputs never fired: {}", fmt::join(unfired, "; "));
+}
+
 void install_debug_inputs(App& app, DebugInputs inputs)
 {
     app.insert_resource(std::move(inputs));
+    app.add_systems(Last, system("report_unfired_debug_inputs", report_unfired_debug_inputs));
     app.add_systems(PreUpdate, system(frame::kPlayDebugInput, play_debug_input)
                                    .after(kCollectInput)
                                    .before(kUpdateInteractions)

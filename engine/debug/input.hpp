@@ -41,7 +41,17 @@ void play_debug_input(World& world);
 // Update, exclusive, before the logic runner's step: carries out the world actions.
 void send_debug_action(World& world);
 
-// Inserts the schedule and registers play_debug_input (the plugin registers send_debug_action).
+// The scheduled inputs that have not fired, as "Click(282, 270)@menu01+1.5",
+// in schedule order. Quits are left out: once the program has ended another
+// way, a later quit has nothing left to do.
+std::vector<std::string> unfired_debug_inputs(const DebugInputs& inputs);
+
+// Last: in the frame the program ends, names every input that never fired in
+// one warning line, so a scripted run cannot pass on inputs that did nothing.
+void report_unfired_debug_inputs(World& world);
+
+// Inserts the schedule and registers play_debug_input, and report_unfired_debug_inputs (the plugin registers
+// send_debug_action).
 void install_debug_inputs(App& app, DebugInputs inputs);
 
 }  // namespace vask

@@ -19,6 +19,13 @@ road.txt, one directive per line ("#" starts a comment):
     trace FILE                       the expected trace, relative to the run file's folder
     size W H                         the screenshot's size in pixels
     pixel X Y RRGGBB                 the colour of one screenshot pixel
+    unfired INPUT                    a scripted input expected never to fire,
+                                     as the warning names it ("Key(Enter)@+0.5");
+                                     only where that is the point of the run
+
+A run fails when a scripted input that it does not declare unfired never
+fired (vask names them in one warning line when it ends), and when one it
+declares unfired did fire.
 
 Every run also gets --config-dir, --trace-events and --screenshot (with
 --at 3) of its own; an --at among its ARGs wins, as the first one counts.
@@ -39,6 +46,7 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+UNFIRED = "scripted inputs never fired: "
 
 
 class Run:
@@ -50,6 +58,7 @@ class Run:
         self.trace = None
         self.size = None
         self.pixels = []
+        self.unfired = []
 
 
 def parse_road(path):
@@ -80,6 +89,8 @@ def parse_road(path):
             elif verb == "pixel" and len(rest) == 3:
                 colour = rest[2]
                 run.pixels.append((int(rest[0]), int(rest[1]), tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))))
+            elif verb == "unfired" and len(rest) == 1:
+                run.unfired.append(rest[0])
             else:
                 sys.exit(f"{where}: cannot read {line!r}")
     return runs
@@ -151,6 +162,18 @@ def check_run(run, exe, sample, work, update):
     if done.returncode != 0:
         tail = "\n".join((done.stdout + done.stderr).splitlines()[-30:])
         failures.append(f"[{run.name}] exit code {done.returncode}\n{tail}")
+
+    unfired = []
+    for line in (done.stdout + done.stderr).splitlines():
+        _, found, names = line.partition(UNFIRED)
+        if found:
+            unfired += names.split("; ")
+    for name in unfired:
+        if name not in run.unfired:
+            failures.append(f"[{run.name}] scripted input never fired: {name}")
+    for name in run.unfired:
+        if name not in unfired:
+            failures.append(f"[{run.name}] declared unfired, but fired: {name}")
 
     if run.trace:
         expected_path = os.path.join(run.folder, run.trace)

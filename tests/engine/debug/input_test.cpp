@@ -140,6 +140,34 @@ TEST_F(HarnessSchedule, an_anchored_input_that_never_comes_blocks_only_the_ancho
     EXPECT_EQ(app_->world().resource<const DebugInputs>().anchored.size(), 2u);
 }
 
+TEST_F(HarnessSchedule, inputs_left_when_the_program_ends_are_named_in_one_warning)
+{
+    LogCapture log;
+    // b waits for harnessmenu's next start, which never comes; the late quit
+    // is moot once the first one has ended the program.
+    activations_ = {{2, "harnessmenu"}};
+    start({"vask", "--key", "a@harnessmenu", "--key", "b@harnessmenu+0.5", "--click", "10,20@+0", "--cheat", "win@9",
+           "--key", "c@0.02", "--quit-at", "0.08", "--quit-at", "20"});
+    run(8);
+    ASSERT_EQ(app_->exit_code(), 0);
+    EXPECT_EQ(unfired_debug_inputs(app_->world().resource<const DebugInputs>()),
+              (std::vector<std::string>{"World(Win)@9", "Key(KeyB)@harnessmenu+0.5", "Click(10, 20)@+0"}));
+    EXPECT_EQ(log.count(LogLevel::warn, "vask::debug",
+                        "scripted inputs never fired: World(Win)@9; Key(KeyB)@harnessmenu+0.5; Click(10, 20)@+0"),
+              1u);
+    run(2);  // said once, not every frame after the end
+    EXPECT_EQ(log.count(LogLevel::warn, "vask::debug", "never fired"), 1u);
+}
+
+TEST_F(HarnessSchedule, a_run_whose_inputs_all_fired_ends_without_the_warning)
+{
+    LogCapture log;
+    start({"vask", "--key", "a@0.02", "--quit-at", "0.05"});
+    run(5);
+    ASSERT_EQ(app_->exit_code(), 0);
+    EXPECT_FALSE(log.contains(LogLevel::warn, "vask::debug", "never fired"));
+}
+
 TEST_F(HarnessSchedule, the_first_input_anchored_without_a_name_counts_from_the_start)
 {
     start({"vask", "--key", "z@+0.05"});
