@@ -1,13 +1,17 @@
 // The sample game's three actor-played minigames, each a story minigame with
 // lives (scene mode 1) reached with --scene <name>. The lead character is a
-// PLAY box named "qj"; the scenes' logics and the PLAY controller look up the
-// rest by name.
+// player box named "qj"; the scenes' logics and the player controllers look
+// up the rest by name.
 //
-// dgmgb01: qj on the first of four ledges; space jumps to the next, and every
-//          landing scores.
-// cbmgb01: qj on a tiled floor; a click walks him to the tile under it.
-// bcmgb01: qj climbing a rock wall while the rocks "rock", "rock1" and
-//          "rock2" (8 frames each) fall from the top.
+// dgmgb01: qj (a PLAY jumper) on the lowest of seven ledges stacked up a
+//          cliff two screens high; space jumps to the next, every landing
+//          scores, and every second landing moves the view up.
+// cbmgb01: qj (a LABP walker) on a tiled floor; a click walks him to the tile
+//          under it. A part lies on the way, a spider robot shocks him when
+//          he walks into it, and reaching the ladder wins.
+// bcmgb01: qj (a PLAY climber) climbing a rock wall toward the pointer while
+//          the rocks "rock", "rock1" and "rock2" (8 frames each) fall from
+//          the top; climbing off the top of the wall wins.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,21 +23,15 @@ namespace vask {
 
 namespace {
 
-// The lead character's box as the scene loader and the actor build read it.
-RecordBytes lead_box(float left, float top, int16_t mode)
-{
-    RecordBuilder r(write_plain_record("PLAY", 18, "qj"));
-    r.f32(38, 1.0f).f32(42, left).f32(46, top).f32(50, 100.0f);              // scale, box top-left, depth
-    r.i16(54, 4096).i16(60, 60).i16(62, 100).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
-    r.i16(112, mode);
-    return r.take();
-}
+constexpr int kLedges = 7;
+constexpr int kLedgeRise = 150;  // a jump rises 175 pixels and comes down 25 onto the next ledge
+constexpr uint16_t kCliffHeight = 1080;
 
 // Tiles of 40 pixels, four walk cells a side, so a walk or a fall shows.
-KitPicture tiles(uint32_t a, uint32_t b)
+KitPicture tiles(uint32_t a, uint32_t b, uint16_t height = 480)
 {
-    KitPicture p(640, 480, a);
-    for (int y = 0; y < 480; y += 40)
+    KitPicture p(640, height, a);
+    for (int y = 0; y < height; y += 40)
         for (int x = (y / 40) % 2 * 40; x < 640; x += 80) p.rect(x, y, 40, 40, b);
     return p;
 }
@@ -49,41 +47,65 @@ std::vector<std::string> lead_voices()
     for (int n = 1; n <= 6; ++n) names.push_back("qjgood" + std::to_string(n));
     for (int n = 1; n <= 9; ++n) names.push_back("qjbad" + std::to_string(n));
     for (int n = 1; n <= 4; ++n) names.push_back("qjjump" + std::to_string(n));
+    for (int n = 1; n <= 10; ++n) names.push_back("qjlaugh" + std::to_string(n));
+    for (int n = 1; n <= 14; ++n) names.push_back("qjpain" + std::to_string(n));
+    for (const char* n : {"qjzapped", "qjzapped2", "qjwhew01", "qjaah01"}) names.push_back(n);
     return names;
 }
 
+// The jumper on the lowest ledge: the view starts at the foot of the cliff and
+// the scrolls the landings queue run at half a pixel per millisecond.
 void add_ledges(SampleFiles& files)
 {
-    std::vector<RecordBytes> records = {game_camera(1.0f), lead_box(60, 230, 0)};
-    for (int i = 0; i < 4; ++i)
-        records.push_back(write_form({.image = "ledge",
-                                      .x = static_cast<float>(40 + 160 * i),
-                                      .y = static_cast<float>(330 - 30 * i),
-                                      .z = 200}));
+    const float foot = kCliffHeight - 50.0f;  // top of the lowest ledge
+    std::vector<RecordBytes> records = {
+        RecordBuilder(game_camera(1.0f)).u16(198, 1).u16(200, 1).f32(202, 0.5f).u16(206, 1).take(),
+        kit_box({.tag = "PLAY", .name = "qj", .left = 290, .top = foot - 100, .w = 60, .h = 100}),
+    };
+    for (int i = 0; i < kLedges; ++i)
+        records.push_back(
+            write_form({.image = "ledge", .x = 290, .y = foot - static_cast<float>(kLedgeRise * i), .z = 200}));
     files["Scenes/dgmgb01.scn3"] = write_scene(records);
+    KitPicture cliff = tiles(rgb555(90, 60, 40), rgb555(110, 80, 50), kCliffHeight);
+    cliff.rect(260, 0, 140, kCliffHeight, rgb555(70, 50, 35));  // the cleft the ledges stand in
     files["Sceneart/dgmgb01.omt"] =
-        write_omt({tiles(rgb555(90, 60, 40), rgb555(110, 80, 50)).entry(1, "background"),
-                   kit_block(120, 20, rgb555(230, 190, 90), rgb555(140, 100, 40)).entry(2, "ledge")});
-    files["Text/dgmgb01.qj3"] = write_line_file({"Jump along the ledges"}, kDefaultScrambleKey);
+        write_omt({cliff.entry(1, "background"),
+                   kit_block(80, 20, rgb555(230, 190, 90), rgb555(140, 100, 40)).entry(2, "ledge")});
+    files["Text/dgmgb01.qj3"] = write_line_file({"Jump up the ledges"}, kDefaultScrambleKey);
     add_bank_once(files, "booty", {"getboot"});
-    add_bank_once(files, "dgmgb", {"jump", "land", "fall"});
+    add_bank_once(files, "dgmgb", {"jump", "land", "landing", "landing2", "fall"});
     add_figure(files, "qj", {"jump1", "jump2", "jump3", "jump4", "jump5", "Edge1", "Edge2"});
 }
 
 void add_floor(SampleFiles& files)
 {
-    files["Scenes/cbmgb01.scn3"] = write_scene({game_camera(1.0f), lead_box(290, 260, 0)});
-    files["Sceneart/cbmgb01.omt"] =
-        write_omt({tiles(rgb555(70, 90, 110), rgb555(100, 120, 140)).entry(1, "background")});
+    files["Scenes/cbmgb01.scn3"] = write_scene({
+        game_camera(1.0f),
+        kit_box({.tag = "LABP", .name = "qj", .left = 60, .top = 300, .w = 60, .h = 100, .mode = 1}),
+        kit_box({.tag = "PART", .name = "parts3", .left = 290, .top = 340, .w = 40, .h = 40}),
+        kit_box({.tag = "LBOT", .name = "spider", .left = 290, .top = 90, .w = 60, .h = 60, .speed = 0.05f}),
+        kit_edge("LADD", "ladder", 520, 220, 60, 220),
+    });
+    KitPicture floor = tiles(rgb555(70, 90, 110), rgb555(100, 120, 140));
+    floor.rect(524, 220, 8, 220, rgb555(170, 120, 60)).rect(568, 220, 8, 220, rgb555(170, 120, 60));
+    for (int y = 230; y < 440; y += 20) floor.rect(524, y, 52, 5, rgb555(170, 120, 60));  // the ladder's rungs
+    files["Sceneart/cbmgb01.omt"] = write_omt({floor.entry(1, "background")});
     files["Text/cbmgb01.qj3"] = write_line_file({"Click where qj should walk"}, kDefaultScrambleKey);
     add_bank_once(files, "parts", {"getpart"});
-    add_bank_once(files, "cbmgb", {"step"});
-    add_figure(files, "qj", {"walk", "run", "rotate"});
+    add_bank_once(files, "cbmgb", {"step", "robozap1", "robozap2", "robozap3"});
+    add_figure(files, "qj", {"walk", "run", "rotate", "shock", "slip"});
+    add_figure(files, "spider", {"walk", "rotate", "death", "attack"});
+    // The part's model: the sample's coin under the part's name.
+    files["Models/Items/Parts/parts3_model.GR2"] = files.at("Models/Items/Booty/coin_model.GR2");
+    files["Models/Items/Parts/parts3_model.omt"] = files.at("Models/Items/Booty/coin_model.omt");
 }
 
+// The climber climbs by himself at the view's scroll speed, 0.05 pixels per millisecond.
 void add_wall(SampleFiles& files)
 {
-    files["Scenes/bcmgb01.scn3"] = write_scene({game_camera(1.0f), lead_box(290, 330, 1)});
+    files["Scenes/bcmgb01.scn3"] =
+        write_scene({RecordBuilder(game_camera(1.0f)).f32(202, 0.05f).take(),
+                     kit_box({.tag = "PLAY", .name = "qj", .left = 290, .top = 330, .w = 60, .h = 100, .mode = 1})});
     std::vector<OmtWriterEntry> art{tiles(rgb555(100, 90, 80), rgb555(80, 70, 60)).entry(1, "background")};
     const uint32_t colours[] = {rgb555(200, 120, 60), rgb555(160, 160, 60), rgb555(200, 80, 80)};
     const std::string names[] = {"rock", "rock1", "rock2"};
@@ -107,7 +129,7 @@ void add_wall(SampleFiles& files)
 
 void add_actor_game_files(SampleFiles& files)
 {
-    add_bank_once(files, "qj", lead_voices());
+    add_tone_bank(files, "qj", lead_voices());
     add_ledges(files);
     add_floor(files);
     add_wall(files);
