@@ -95,9 +95,6 @@ void add_floor(SampleFiles& files)
     add_bank_once(files, "cbmgb", {"step", "robozap1", "robozap2", "robozap3"});
     add_figure(files, "qj", {"walk", "run", "rotate", "shock", "slip"});
     add_figure(files, "spider", {"walk", "rotate", "death", "attack"});
-    // The part's model: the sample's coin under the part's name.
-    files["Models/Items/Parts/parts3_model.GR2"] = files.at("Models/Items/Booty/coin_model.GR2");
-    files["Models/Items/Parts/parts3_model.omt"] = files.at("Models/Items/Booty/coin_model.omt");
 }
 
 // The climber climbs by himself at the view's scroll speed, 0.05 pixels per millisecond.

@@ -31,8 +31,8 @@ RecordBytes actor_box(const char* tag, const char* name, float left, float top, 
                       float speed = 0, int16_t heading = 4096)
 {
     RecordBuilder r(write_plain_record(tag, std::string_view(tag) == "BBOT" ? 22 : 18, name));
-    r.f32(38, 1.0f).f32(42, left).f32(46, top).f32(50, 100.0f);              // scale, box top-left, depth
-    r.i16(54, heading).i16(60, w).i16(62, h).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
+    r.f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, heading).i16(60, w).i16(62, h);  // box, depth, facing, size
+    put_box_view(r, box_view(h, false));
     r.i16(112, mode);
     if (speed > 0) r.f32(114, speed).i16(118, 0).i16(120, 0);
     return r.take();
@@ -89,7 +89,8 @@ KitPicture harbour()
 void add_crossing(SampleFiles& files)
 {
     const float foot = (kHarbourScreens - 1) * 480.0f;
-    std::vector<RecordBytes> records = {foot_camera(4.0f), actor_box("ZRPL", "qj", 285, foot + 400, 70, 60, 0, 0, 12288)};
+    std::vector<RecordBytes> records = {foot_camera(4.0f),
+                                        actor_box("ZRPL", "qj", 285, foot + 400, 70, 60, 0, 0, 12288)};
     for (const auto& [name, count] : {std::pair{"boatbot01", 4}, std::pair{"boatbot02", 4}, std::pair{"boatbot03", 2}})
         for (int n = 0; n < count; ++n) records.push_back(actor_box("BBOT", name, -400, 0, 150, 60, 0, 0.5f));
     files["Scenes/zrmga01.scn3"] = write_scene(records);
