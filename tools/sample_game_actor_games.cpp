@@ -3,9 +3,10 @@
 // player box named "qj"; the scenes' logics and the player controllers look
 // up the rest by name.
 //
-// dgmgb01: qj (a PLAY jumper) on the lowest of seven ledges stacked up a
-//          cliff two screens high; space jumps to the next, every landing
-//          scores, and every second landing moves the view up.
+// dgmgb01: qj (a PLAY jumper) on the lowest of thirty ledges stacked up a
+//          cliff; every second ledge swings from side to side. Space jumps
+//          to the next, every landing scores, every second landing moves the
+//          view up, and a jump that misses its ledge costs a life.
 // cbmgb01: qj (a LABP walker) on a tiled floor; a click walks him to the tile
 //          under it. A part lies on the way, a spider robot shocks him when
 //          he walks into it, and reaching the ladder wins.
@@ -23,9 +24,9 @@ namespace vask {
 
 namespace {
 
-constexpr int kLedges = 7;
+constexpr int kLedges = 30;      // the 29th landing wins
 constexpr int kLedgeRise = 150;  // a jump rises 175 pixels and comes down 25 onto the next ledge
-constexpr uint16_t kCliffHeight = 1080;
+constexpr uint16_t kCliffHeight = kLedges * kLedgeRise + 130;
 
 // Tiles of 40 pixels, four walk cells a side, so a walk or a fall shows.
 KitPicture tiles(uint32_t a, uint32_t b, uint16_t height = 480)
@@ -57,17 +58,28 @@ std::vector<std::string> lead_voices()
 // the scrolls the landings queue run at half a pixel per millisecond.
 void add_ledges(SampleFiles& files)
 {
+    // The figure's feet stand a tenth of its box above the box's foot, so the
+    // ledge tops lie there; the landing test allows 25 pixels either way.
     const float foot = kCliffHeight - 50.0f;  // top of the lowest ledge
     std::vector<RecordBytes> records = {
         RecordBuilder(game_camera(1.0f)).u16(198, 1).u16(200, 1).f32(202, 0.5f).u16(206, 1).take(),
-        kit_box({.tag = "PLAY", .name = "qj", .left = 290, .top = foot - 100, .w = 60, .h = 100}),
+        kit_box({.tag = "PLAY", .name = "qj", .left = 290, .top = foot - 90, .w = 60, .h = 100}),
     };
-    for (int i = 0; i < kLedges; ++i)
-        records.push_back(
-            write_form({.image = "ledge", .x = 290, .y = foot - static_cast<float>(kLedgeRise * i), .z = 200}));
+    // Every second ledge swings from side to side, so a jump onto it needs timing.
+    for (int i = 0; i < kLedges; ++i) {
+        const bool swings = i % 2 == 1;
+        records.push_back(write_form({.image = "ledge",
+                                      .x = 290,
+                                      .y = foot - static_cast<float>(kLedgeRise * i),
+                                      .z = 200,
+                                      .motion = swings ? int16_t{1} : int16_t{0},
+                                      .bound_a = 190,
+                                      .bound_b = 390,
+                                      .speed = swings ? 0.05f : 0.0f}));
+    }
     files["Scenes/dgmgb01.scn3"] = write_scene(records);
     KitPicture cliff = tiles(rgb555(90, 60, 40), rgb555(110, 80, 50), kCliffHeight);
-    cliff.rect(260, 0, 140, kCliffHeight, rgb555(70, 50, 35));  // the cleft the ledges stand in
+    cliff.rect(180, 0, 300, kCliffHeight, rgb555(70, 50, 35));  // the cleft the ledges stand in
     files["Sceneart/dgmgb01.omt"] =
         write_omt({cliff.entry(1, "background"),
                    kit_block(80, 20, rgb555(230, 190, 90), rgb555(140, 100, 40)).entry(2, "ledge")});

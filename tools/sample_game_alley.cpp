@@ -147,7 +147,14 @@ void add_alley(SampleFiles& files)
     std::vector<OmtWriterEntry> art{paving.entry(1, "background")};
     add_frames(art, "soda", 10, 20, 40, rgb555(220, 60, 60));  // "soda01" is also the stock icon
     add_frames(art, "can", 11, 40, 40, rgb555(200, 200, 210));
-    add_frames(art, "canexp", 12, 300, 150, rgb555(250, 200, 80));
+    for (int frame = 1; frame <= 12; ++frame) {  // a burst that grows and fades to its edge
+        KitPicture burst(300, 150, kKitKey);
+        const int r = 10 + 10 * frame;
+        burst.rect(150 - r, 75 - r / 2, 2 * r, r, rgb555(250, 200, 80));
+        burst.rect(150 - r / 2, 75 - r / 4, r, r / 2, frame < 9 ? rgb555(250, 250, 220) : kKitKey);
+        art.push_back(burst.entry(static_cast<uint32_t>(art.size() + 1),
+                                  std::string("canexp") + (frame < 10 ? "0" : "") + std::to_string(frame), true));
+    }
     files["Sceneart/zrmgc01.omt"] = write_omt(art);
     files["Text/zrmgc01.qj3"] = write_line_file({"Throw sodas at the alley robots"}, kDefaultScrambleKey);
     std::vector<std::string> sounds = {"empty",     "throw",    "can01",      "can02",     "can03",       "robohit03",
