@@ -7,6 +7,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -195,11 +196,8 @@ void DanceGame::start_next_sequence(EngineHost& host)
     } else {
         // Never the same square twice in a row.
         const int16_t before = s_.sequence[k - 1];
-        int16_t cue = 0;
-        do {
-            cue = static_cast<int16_t>(host.host_random() % kDanceSquares);
-        } while (cue == before);
-        s_.sequence[k] = cue;
+        const auto other = [&](uint32_t v) { return static_cast<int16_t>(v) != before; };
+        s_.sequence[k] = static_cast<int16_t>(draw_usable(host, kDanceSquares, other).value_or(0));
     }
 
     if (k % 4 != 0) {

@@ -13,6 +13,7 @@
 #include "logic/actors/world.hpp"
 #include "logic/base.hpp"
 #include "logic/player_calls.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 #include "logic/scenes/zrmg_alley.hpp"
 
@@ -36,8 +37,6 @@ constexpr std::array<RobotPair, 5> kPairs = {{
 }};
 constexpr std::array<float, 4> kLaneSpeeds = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr std::array<std::string_view, 5> kAmbient = {"horn01", "horn02", "horn03", "car01", "car02"};
-// A degenerate random source must not hang the pair draw.
-constexpr int kMaxDraws = 1000;
 
 ZrplController* zrpl_player(ActorWorld& w)
 {
@@ -76,13 +75,7 @@ void BoatCrossing::layout_boat_lanes(EngineHost& host)
     for (size_t lane = 0; lane < 4; ++lane) {
         const float speed = kLaneSpeeds[host.host_random() % 4];
         const size_t count = 1 + (host.host_random() & 1);
-        int16_t pair = 0;
-        for (int draw = 0; draw < kMaxDraws; ++draw) {
-            pair = static_cast<int16_t>(host.host_random() % 5);
-            if (std::find(s_.lane_pairs.begin(), s_.lane_pairs.begin() + static_cast<std::ptrdiff_t>(lane), pair) ==
-                s_.lane_pairs.begin() + static_cast<std::ptrdiff_t>(lane))
-                break;
-        }
+        const int16_t pair = draw_untaken(host, 5, std::span(s_.lane_pairs.data(), lane));
         s_.lane_pairs[lane] = pair;
 
         const uint16_t side = s_.first_side;

@@ -145,6 +145,15 @@ TEST_F(Dance, sequences_grow_without_repeats_and_levels_shorten_the_cues)
     const std::vector<int16_t> c = cues();
     for (size_t i = 1; i < c.size(); ++i) EXPECT_NE(c[i], c[i - 1]) << i;
 
+    // A random source stuck on the square before gives up and takes the smallest other one.
+    s.phase = kDanceRepeating;
+    s.player_pos = s.seq_length;
+    const int16_t before = s.sequence[static_cast<size_t>(s.seq_length - 1)];
+    host.random_queue.assign(2000, static_cast<uint32_t>(before));
+    scene.anim_ended(host, "qjdance", "dance1");
+    EXPECT_EQ(s.sequence[static_cast<size_t>(s.seq_length - 1)], before == 0 ? 1 : 0);
+    host.random_queue.clear();
+
     // At 99 cues the sequence stops growing; its last cue is drawn again.
     s.seq_length = kDanceMaxCues;
     s.phase = kDanceRepeating;
