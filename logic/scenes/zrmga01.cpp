@@ -121,9 +121,8 @@ void BoatCrossing::crossing_reward()
     SceneBase& b = base_;
     const int16_t m = std::max(s_.checkpoint_lives, b.lives);
     s_.checkpoint_lives = b.lives;
-    // A crossing after heavy losses may take points away; the sum never wraps.
-    const int32_t sum = int32_t{b.score} + 25 * (int32_t{b.lives} - m) + 100;
-    b.score = static_cast<int16_t>(std::clamp<int32_t>(sum, INT16_MIN, kMaxScore));
+    // A crossing after heavy losses may take points away, down to 0.
+    b.score = add_score(b.score, 25 * (int32_t{b.lives} - m) + 100);
 }
 
 void BoatCrossing::aim_at_player(EngineHost& host, ActorWorld& w, float lift)
@@ -292,7 +291,7 @@ void BoatCrossing::finish(EngineHost& host, bool won)
         if (b.result_recorded) return;
         const int16_t m = std::max<int16_t>(s_.checkpoint_lives, 0);
         s_.checkpoint_lives = 0;
-        b.score = static_cast<int16_t>(std::clamp<int32_t>(int32_t{b.score} + 100 - 25 * m, INT16_MIN, kMaxScore));
+        b.score = add_score(b.score, 100 - 25 * int32_t{m});
         record_game_result(b, host);
         return;
     }
