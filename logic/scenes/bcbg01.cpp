@@ -296,8 +296,11 @@ void DanceGame::button_down(EngineHost& host, const InputEvent& event)
         host.set_object_hidden(*square, false);
         host.play_sound(fmt::format("tone{}", i + 1), "bcbg", false);
         s_.player_pos = static_cast<int16_t>(s_.player_pos + 1);
-        play_dance_move(host, static_cast<int16_t>(i + 1), 0);
-        const bool closes_fourth = s_.seq_length % 4 == 0 && s_.player_pos == s_.seq_length;
+        // The click that completes the sequence dances its move once: the end of
+        // that move starts the next sequence. The others dance on until replaced.
+        const bool completes = s_.player_pos == s_.seq_length;
+        play_dance_move(host, static_cast<int16_t>(i + 1), completes ? int16_t{1} : int16_t{0});
+        const bool closes_fourth = s_.seq_length % 4 == 0 && completes;
         start_score_tally(base_, host, closes_fourth ? 100 : 25, saturating_cast<int16_t>(r->x),
                           saturating_cast<int16_t>(r->y));
         return;

@@ -182,6 +182,31 @@ TEST_F(Dance, right_clicks_score_25_and_the_last_of_every_fourth_sequence_100)
     EXPECT_EQ(b.float_x, static_cast<int16_t>(last.bounds->x));
 }
 
+// The engine reports the end of a counted move only (an endless one never
+// ends), so the next sequence waits on the move of the completing click.
+TEST_F(Dance, the_click_that_completes_a_sequence_dances_once_and_its_end_starts_the_next)
+{
+    start();
+    for (int16_t length = 1; length <= 3; ++length) {
+        until_repeating();
+        ASSERT_EQ(s.seq_length, length);
+        host.clear_calls();
+        Trace expected;
+        for (int16_t p = 0; p < length; ++p) {
+            const int16_t square = s.sequence[static_cast<size_t>(p)];
+            click_square(square);
+            expected.push_back(
+                fmt::format("play_char_anim({}, Dance{}, {})", dancer, square + 1, p + 1 == length ? 1 : 0));
+        }
+        EXPECT_EQ(host.trace_of({"play_char_anim"}), expected);
+        EXPECT_EQ(s.phase, kDanceRepeating);  // nothing more until the move ends
+        const int16_t last = s.sequence[static_cast<size_t>(length - 1)];
+        scene.anim_ended(host, "qjdance", fmt::format("Dance{}", last + 1));
+        EXPECT_EQ(s.phase, kDanceReady);
+        EXPECT_EQ(s.seq_length, length + 1);
+    }
+}
+
 TEST_F(Dance, a_miss_costs_a_life_and_shows_the_same_sequence_again)
 {
     start();
