@@ -103,7 +103,10 @@ std::vector<uint8_t> studio_art(const TriviaStudio& s)
 
 std::vector<uint8_t> studio_scene(const TriviaStudio& s)
 {
-    std::vector<RecordBytes> records{game_camera(5.0f)};
+    // A focal length of 400 pixels shows the figures, 400 units in front of
+    // the camera, at one pixel per unit: the quiz master on the left, the lead
+    // character and the host on the right, the middle free for the boards.
+    std::vector<RecordBytes> records{RecordBuilder(game_camera(5.0f)).f32(24, 400.0f).take()};
     records.push_back(kit_anim("lights1", 150, 20, 90, 3, 6, true, true));
     records.push_back(kit_anim("lights2", 430, 20, 90, 3, 4, true));
     records.push_back(kit_sprite("right", 240, 130, 80, true));
@@ -111,10 +114,10 @@ std::vector<uint8_t> studio_scene(const TriviaStudio& s)
     for (int n = 0; n <= 11; ++n) records.push_back(kit_sprite("sign" + std::to_string(n), 260, 20, 85, n != 11));
     for (size_t i = 0; i < s.prizes.size(); ++i)
         records.push_back(
-            kit_sprite(s.item_stem + std::to_string(s.prizes[i]), 520.0f + 56.0f * float(i), 220, 80, true));
-    records.push_back(kit_char("triviabot", -120, -100, 900));
-    records.push_back(kit_char("qj", 20, -100, 900));
-    records.push_back(kit_char(s.host, 160, -100, 900));
+            kit_sprite(s.item_stem + std::to_string(s.prizes[i]), 500.0f + 56.0f * float(i), 95, 80, true));
+    records.push_back(kit_char("triviabot", -210, -100, 900));
+    records.push_back(kit_char("qj", 160, -100, 900));
+    records.push_back(kit_char(s.host, 260, -100, 900));
     return write_scene(records);
 }
 
