@@ -36,15 +36,15 @@ std::vector<uint8_t> beach_background()
 RecordBytes lab_player(float left, float top)
 {
     RecordBuilder b(write_plain_record("LABP", 18, "kim"));
-    b.f32(38, 1.0f)     // model scale
+    b.f32(38, 40.0f)    // model scale
         .f32(42, left)  // top-left of the box, logic pixels
         .f32(46, top)
         .f32(50, 100.0f)  // depth
         .i16(54, 4096)    // facing the viewer
         .i16(60, 60)      // box size
         .i16(62, 100)
-        .f32(64, 10.0f)  // camera distance and model lift
-        .f32(68, -1.0f)
+        .f32(64, 400.0f)  // camera distance and model lift
+        .f32(68, -40.0f)
         .i16(112, 0);  // mode 0: walks toward the pointer
     return b.take();
 }
