@@ -22,15 +22,16 @@ struct TriviaStudio {
     const char* item_bank;  // item kind: sound bank and text file of the item names
     const char* item_stem;  // prize objects "{stem}{n}"
     std::array<int, 2> prizes;
+    int answer_place;  // 0-3: where the right answer stands in every question
     uint32_t wall, floor;
 };
 
 const std::array<TriviaStudio, 5> kStudios = {{
-    {"zr", "porvriv", "props", "prop", {14, 15}, rgb555(200, 140, 60), rgb555(110, 60, 30)},
-    {"kf", "glimp", "gear", "gear", {12, 15}, rgb555(60, 170, 90), rgb555(30, 90, 50)},
-    {"bc", "oskeltriv", "gadgets", "gadget", {9, 10}, rgb555(90, 120, 200), rgb555(40, 60, 120)},
-    {"dg", "vrills", "booty", "booty", {14, 15}, rgb555(170, 90, 170), rgb555(90, 40, 90)},
-    {"cb", "tamsel", "parts", "parts", {8, 12}, rgb555(200, 200, 80), rgb555(100, 100, 40)},
+    {"zr", "porvriv", "props", "prop", {14, 15}, 1, rgb555(200, 140, 60), rgb555(110, 60, 30)},
+    {"kf", "glimp", "gear", "gear", {12, 15}, 3, rgb555(60, 170, 90), rgb555(30, 90, 50)},
+    {"bc", "oskeltriv", "gadgets", "gadget", {9, 10}, 0, rgb555(90, 120, 200), rgb555(40, 60, 120)},
+    {"dg", "vrills", "booty", "booty", {14, 15}, 1, rgb555(170, 90, 170), rgb555(90, 40, 90)},
+    {"cb", "tamsel", "parts", "parts", {8, 12}, 3, rgb555(200, 200, 80), rgb555(100, 100, 40)},
 }};
 
 // The hosts who speak through an actor of their own name (kf's host has none).
@@ -56,13 +57,16 @@ const std::array<HostBank, 5>& host_banks()
 
 constexpr uint32_t kWhite = rgb555(255, 255, 255), kInk = rgb555(10, 10, 30);
 
-// Twelve questions, so a round of ten never repeats one: a sum to work out,
-// its answer at a place that moves with the question.
+// Twelve questions, so a round of ten never repeats one: a sum to work out.
+// The right answer keeps the studio's place in every question: the round
+// draws its questions from the random numbers the blinking figures also take,
+// so their order changes with any change to the figures, and a scripted round
+// answers without reading the question.
 std::vector<std::string> question_lines(const TriviaStudio& s)
 {
     std::vector<std::string> lines;
     for (int q = 0; q < 12; ++q) {
-        const int a = q + 2, b = (q * 3) % 7 + 1, right = a + b, place = (q + s.prizes[0]) % 4;
+        const int a = q + 2, b = (q * 3) % 7 + 1, right = a + b, place = s.answer_place;
         lines.push_back("What is " + std::to_string(a) + " + " + std::to_string(b) + "?");
         for (int i = 0; i < 4; ++i) lines.push_back(std::to_string(right + i - place));
         lines.push_back(std::string(1, static_cast<char>('A' + place)));
