@@ -10,6 +10,7 @@
 #include "tools/bink_writer.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_models.hpp"
 #include "tools/sample_game_scene_kit.hpp"
 #include "tools/scn3_writer.hpp"
 
@@ -24,14 +25,16 @@ std::string two_digits(int n)
     return (n < 10 ? "0" : "") + std::to_string(n);
 }
 
-// A player's box record: the scene's lead character as the puzzle moves it.
+// The crate yard's lead character in a box of 60 x 100 whose top the puzzle
+// puts 3 pixels above his cell: he stands 56 pixels tall with his feet on the
+// cell's lower edge, 6 pixels below the box's middle, so he stays in his cell.
 // Mode 3 is none of the PLAY controller's games (0 jumps on a click, 1 climbs
 // toward the pointer, 2 hangs on a rope), so only the puzzle moves him.
-RecordBytes player_box(std::string_view tag, std::string_view name, float left, float top)
+RecordBytes crate_yard_player(float left, float top)
 {
-    RecordBuilder b(write_plain_record(tag, 18, name));
+    RecordBuilder b(write_plain_record("PLAY", 18, "qj"));
     b.f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, 4096).i16(60, 60).i16(62, 100).i16(112, 3);
-    put_box_view(b, box_view(100, false));
+    put_box_view(b, BoxView{56.0f / kFigureHeight, 400.0f, -6.0f});
     return b.take();
 }
 
@@ -85,7 +88,7 @@ void add_crate_yard(SampleFiles& files)
     for (int n : {1, 2, 3, 4, 3})
         records.push_back(kit_sprite("barrel0" + std::to_string(n), 560, 60.0f + 55.0f * float(n), 50));
     records.push_back(kit_anim("fall", 293, 218, 60, 3, 8, false, true));
-    records.push_back(player_box("PLAY", "qj", 294, 380));
+    records.push_back(crate_yard_player(294, 380));
     add_scene(files, "dgpuza01", std::move(records), std::move(art),
               {"No more moves", "for these crates", "for this crate"});
     add_figure(files, "qj");
@@ -153,10 +156,35 @@ RecordBytes dressing_grid()
     GridSpec g;
     g.half = 16;
     g.cell_size = 40;
-    g.origin_x = 260;
+    g.origin_x = 300;
     g.origin_y = kGround;
     g.fourth = 1080;  // the z of the grid's centre
     return write_grid(g);
+}
+
+// A rectangle of a flat shape drawn by parts.
+struct Part {
+    int x, y, w, h;
+};
+
+// A garment, outlined in ink so a white one shows on the tray.
+void draw_garment(KitPicture& p, std::initializer_list<Part> parts, uint32_t colour)
+{
+    for (const Part& r : parts) p.rect(r.x - 1, r.y - 1, r.w + 2, r.h + 2, kInk);
+    for (const Part& r : parts) p.rect(r.x, r.y, r.w, r.h, colour);
+}
+
+// The character's shadow on the screen's cloth: arms 0 down, 1 up, 2 out.
+KitPicture screen_shadow(int cx, int arms)
+{
+    KitPicture p(140, 160, kKitKey);
+    const uint32_t shade = rgb555(150, 140, 130);
+    p.rect(cx - 10, 12, 20, 20, shade).rect(cx - 15, 34, 30, 60, shade);
+    p.rect(cx - 12, 94, 10, 50, shade).rect(cx + 2, 94, 10, 50, shade);
+    if (arms == 0) p.rect(cx - 23, 36, 8, 50, shade).rect(cx + 15, 36, 8, 50, shade);
+    if (arms == 1) p.rect(cx - 23, 0, 8, 40, shade).rect(cx + 15, 0, 8, 40, shade);
+    if (arms == 2) p.rect(cx - 55, 38, 40, 8, shade).rect(cx + 15, 38, 40, 8, shade);
+    return p;
 }
 
 void add_dressing_screen(SampleFiles& files)
@@ -168,19 +196,33 @@ void add_dressing_screen(SampleFiles& files)
                                     kit_block(300, 285, rgb555(230, 220, 200), rgb555(120, 90, 60)).entry(2, "screen")};
     std::vector<RecordBytes> records{figure_camera(), kit_sprite("screen", 294, 23, 90), dressing_grid()};
     uint32_t id = 3;
-    for (int n = 1; n <= 15; ++n) {
-        const uint32_t colour = rgb555(static_cast<uint8_t>(60 + 12 * n), 160, static_cast<uint8_t>(240 - 12 * n));
-        art.push_back(kit_block(32, 40, colour, kInk)
-                          .digits(n < 10 ? 12 : 8, 14, std::to_string(n), 2, kInk)
-                          .entry(id++, "gear" + std::to_string(n)));
-        records.push_back(kit_sprite("gear" + std::to_string(n), 0, 396, 20));
+    // Piece n belongs to an outfit, told by its colour, and is its hat, shirt
+    // or boots; the hint names the colour of the outfit wanted.
+    constexpr std::array<int, 15> kOutfitOf = {0, 0, 0, 4, 4, 4, 2, 2, 2, 3, 3, 3, 1, 1, 1};
+    const std::array<uint32_t, 5> colours = {rgb555(60, 170, 60), rgb555(210, 40, 40), rgb555(130, 80, 40),
+                                             rgb555(245, 245, 245), rgb555(50, 90, 220)};
+    for (int n = 0; n < 15; ++n) {
+        KitPicture piece = kit_block(32, 40, rgb555(190, 180, 200), kInk);
+        const uint32_t colour = colours[static_cast<size_t>(kOutfitOf[static_cast<size_t>(n)])];
+        if (n % 3 == 0) draw_garment(piece, {{4, 24, 24, 5}, {9, 12, 14, 12}}, colour);                // hat
+        if (n % 3 == 1) draw_garment(piece, {{9, 9, 14, 24}, {4, 9, 5, 12}, {23, 9, 5, 12}}, colour);  // shirt
+        if (n % 3 == 2) draw_garment(piece, {{6, 10, 7, 18}, {3, 27, 10, 5}, {19, 10, 7, 18}, {19, 27, 10, 5}}, colour);
+        art.push_back(piece.entry(id++, "gear" + std::to_string(n + 1)));
+        records.push_back(kit_sprite("gear" + std::to_string(n + 1), 0, 396, 20));
     }
-    for (const char* anim : {"enter", "change", "exit", "idle"}) {
-        for (int f = 1; f <= 2; ++f)
-            art.push_back(kit_block(60, 100, rgb555(200, 120, 60), kInk)
-                              .digits(20, 40, std::to_string(f), 4, kInk)
-                              .entry(id++, std::string(anim) + "0" + std::to_string(f)));
-        records.push_back(kit_anim(anim, 420, 120, 40, 2, 4, std::string_view(anim) == "idle", true));
+    // Behind the screen: his shadow walks in, changes with his arms up and out,
+    // stands, and walks out.
+    const std::array<std::pair<const char*, std::array<std::pair<int, int>, 2>>, 4> shadows = {{
+        {"enter", {{{30, 0}, {70, 0}}}},
+        {"change", {{{70, 1}, {70, 2}}}},
+        {"exit", {{{70, 0}, {110, 0}}}},
+        {"idle", {{{70, 0}, {72, 0}}}},
+    }};
+    for (const auto& [anim, frames] : shadows) {
+        for (size_t f = 0; f < frames.size(); ++f)
+            art.push_back(screen_shadow(frames[f].first, frames[f].second)
+                              .entry(id++, std::string(anim) + "0" + std::to_string(f + 1), true));
+        records.push_back(kit_anim(anim, 374, 80, 40, 2, 4, std::string_view(anim) == "idle", true));
     }
     for (const char* arrow : {"arrowleft", "arrowright"}) {
         KitPicture p(30, 40, rgb555(240, 240, 120));
@@ -189,10 +231,16 @@ void add_dressing_screen(SampleFiles& files)
     }
     records.push_back(kit_sprite("arrowleft", 4, 396, 10, false, "function 20"));
     records.push_back(kit_sprite("arrowright", 606, 396, 10, false, "function 30"));
-    records.push_back(spot("function 1", 20, 20, 120, 60));
-    records.push_back(kit_char("qj", -40, kGround, 820));  // on the cell he comes out to, (9, 10)
-    add_scene(files, "kfpuzb01", std::move(records), std::move(art),
-              {"QJ wants:", "Veg dinner", "Pirate", "Ranger", "Karate", "Jellyfisher"});
+    // The hint: a speech bubble that makes him say again what he wants.
+    KitPicture bubble(60, 44, kKitKey);
+    bubble.rect(4, 0, 52, 32, kWhite).rect(0, 4, 60, 24, kWhite).rect(12, 32, 10, 6, kWhite).rect(12, 38, 5, 6, kWhite);
+    for (int k = 0; k < 3; ++k) bubble.rect(16 + 11 * k, 14, 6, 6, kInk);
+    art.push_back(bubble.entry(id++, "hint", true));
+    records.push_back(kit_sprite("hint", 20, 20, 10, false, "function 1"));
+    records.push_back(kit_char("qj", 0, kGround, 820));  // on the cell he comes out to, (9, 10)
+    add_scene(
+        files, "kfpuzb01", std::move(records), std::move(art),
+        {"QJ wants:", "Veg dinner - green", "Pirate - red", "Ranger - brown", "Karate - white", "Jellyfisher - blue"});
     add_tone_bank(files, "kfpuzb",
                   {"itemclick", "dropclothes", "qjpatties", "qjarrr", "qjmurkmere", "qjkarate", "qjjellyfishing"});
 }
