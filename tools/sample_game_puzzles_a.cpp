@@ -376,7 +376,9 @@ void add_parts_machine(SampleFiles& files)
     }
     records.push_back(kit_sprite("leftarrow", 2, 396, 10, false, "function 20"));
     records.push_back(kit_sprite("rightarrow", 614, 396, 10, false, "function 30"));
-    art.push_back(kit_block(94, 64, rgb555(220, 60, 60), kWhite).entry(id++, "test"));
+    // The test button, which the puzzle puts at the top right, narrow enough
+    // to leave the best score beside it in sight.
+    art.push_back(kit_block(32, 64, rgb555(220, 60, 60), kWhite).entry(id++, "test"));
     add_scene(files, "cbpuzb01", std::move(records), std::move(art), {"The machine", "Build it part by part."});
 
     add_tone_bank(files, "cbpuzb", {"itemclick", "test"});
