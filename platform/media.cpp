@@ -94,7 +94,10 @@ void RenderPlugin::build(App& app) const
 void AudioPlugin::build(App& app) const
 {
     AudioOutput out;
-    if (backend == MediaBackend::Windowed) open_audio_device(out);
+    // A fixed-step run keeps no pace with the wall clock, while a device takes
+    // its samples in real time: sounds would end at times that change from run
+    // to run. Without a device the mixer advances with the game's clock.
+    if (backend == MediaBackend::Windowed && !app.world().has_resource<ManualClock>()) open_audio_device(out);
     app.insert_resource(std::move(out));
     app.init_resource<AudioCache>();
     app.add_systems(AudioSync, system("sync_audio", sync_audio));

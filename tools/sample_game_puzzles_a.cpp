@@ -10,6 +10,7 @@
 #include "tools/bink_writer.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_models.hpp"
 #include "tools/sample_game_scene_kit.hpp"
 #include "tools/scn3_writer.hpp"
 
@@ -24,12 +25,16 @@ std::string two_digits(int n)
     return (n < 10 ? "0" : "") + std::to_string(n);
 }
 
-// A player's box record: the scene's lead character as the puzzle moves it.
-RecordBytes player_box(std::string_view tag, std::string_view name, float left, float top)
+// The crate yard's lead character in a box of 60 x 100 whose top the puzzle
+// puts 3 pixels above his cell: he stands 56 pixels tall with his feet on the
+// cell's lower edge, 6 pixels below the box's middle, so he stays in his cell.
+// Mode 3 is none of the PLAY controller's games (0 jumps on a click, 1 climbs
+// toward the pointer, 2 hangs on a rope), so only the puzzle moves him.
+RecordBytes crate_yard_player(float left, float top)
 {
-    RecordBuilder b(write_plain_record(tag, 18, name));
-    b.f32(38, 40.0f).f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, 4096);
-    b.i16(60, 60).i16(62, 100).f32(64, 400.0f).f32(68, -40.0f).i16(112, 1);
+    RecordBuilder b(write_plain_record("PLAY", 18, "qj"));
+    b.f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, 4096).i16(60, 60).i16(62, 100).i16(112, 3);
+    put_box_view(b, BoxView{56.0f / kFigureHeight, 400.0f, -6.0f});
     return b.take();
 }
 
@@ -83,7 +88,7 @@ void add_crate_yard(SampleFiles& files)
     for (int n : {1, 2, 3, 4, 3})
         records.push_back(kit_sprite("barrel0" + std::to_string(n), 560, 60.0f + 55.0f * float(n), 50));
     records.push_back(kit_anim("fall", 293, 218, 60, 3, 8, false, true));
-    records.push_back(player_box("PLAY", "qj", 294, 380));
+    records.push_back(crate_yard_player(294, 380));
     add_scene(files, "dgpuza01", std::move(records), std::move(art),
               {"No more moves", "for these crates", "for this crate"});
     add_figure(files, "qj");
@@ -112,7 +117,12 @@ void add_log_raft(SampleFiles& files)
                                            {"short", 57, 114, rgb555(120, 80, 40)},
                                            {"tall", 57, 171, rgb555(100, 70, 30)}}};
     std::vector<OmtWriterEntry> art{bg.entry(1, "background")};
-    std::vector<RecordBytes> records{game_camera(5.0f)};
+    // The puzzle puts the character on the raft in picture coordinates (x, y
+    // and its depth 900): a camera over the picture's point (320, 155) with a
+    // focal length of 400 shows him there at one pixel per unit, standing on
+    // the raft's row.
+    std::vector<RecordBytes> records{
+        RecordBuilder(game_camera(5.0f)).f32(6, 320.0f).f32(10, 155.0f).f32(24, 400.0f).take()};
     uint32_t id = 2;
     for (const Log& log : kLogs)
         for (int n = 1; n <= 3; ++n) {
@@ -129,6 +139,54 @@ void add_log_raft(SampleFiles& files)
 
 // ---- kfpuzb01: the pieces of five outfits dragged onto the screen ----
 
+// The figures' camera: a focal length of 400 pixels shows a figure 400 units
+// in front of it at one pixel per unit.
+RecordBytes figure_camera()
+{
+    return RecordBuilder(game_camera(5.0f)).f32(24, 400.0f).take();
+}
+
+constexpr float kGround = -100.0f;  // the floor's height under the figures
+
+// The floor the character walks on: 32 x 32 cells of 40 units, all free. He
+// walks between the cells (17, 12) beside the screen, (19, 12) behind it,
+// out of the picture, and (9, 10) in front of it, where he poses.
+RecordBytes dressing_grid()
+{
+    GridSpec g;
+    g.half = 16;
+    g.cell_size = 40;
+    g.origin_x = 300;
+    g.origin_y = kGround;
+    g.fourth = 1080;  // the z of the grid's centre
+    return write_grid(g);
+}
+
+// A rectangle of a flat shape drawn by parts.
+struct Part {
+    int x, y, w, h;
+};
+
+// A garment, outlined in ink so a white one shows on the tray.
+void draw_garment(KitPicture& p, std::initializer_list<Part> parts, uint32_t colour)
+{
+    for (const Part& r : parts) p.rect(r.x - 1, r.y - 1, r.w + 2, r.h + 2, kInk);
+    for (const Part& r : parts) p.rect(r.x, r.y, r.w, r.h, colour);
+}
+
+// The character's shadow on the screen's cloth: arms 0 down, 1 up, 2 out.
+KitPicture screen_shadow(int cx, int arms)
+{
+    KitPicture p(140, 160, kKitKey);
+    const uint32_t shade = rgb555(150, 140, 130);
+    p.rect(cx - 10, 12, 20, 20, shade).rect(cx - 15, 34, 30, 60, shade);
+    p.rect(cx - 12, 94, 10, 50, shade).rect(cx + 2, 94, 10, 50, shade);
+    if (arms == 0) p.rect(cx - 23, 36, 8, 50, shade).rect(cx + 15, 36, 8, 50, shade);
+    if (arms == 1) p.rect(cx - 23, 0, 8, 40, shade).rect(cx + 15, 0, 8, 40, shade);
+    if (arms == 2) p.rect(cx - 55, 38, 40, 8, shade).rect(cx + 15, 38, 40, 8, shade);
+    return p;
+}
+
 void add_dressing_screen(SampleFiles& files)
 {
     KitPicture bg(640, 480, rgb555(150, 110, 160));
@@ -136,21 +194,35 @@ void add_dressing_screen(SampleFiles& files)
 
     std::vector<OmtWriterEntry> art{bg.entry(1, "background"),
                                     kit_block(300, 285, rgb555(230, 220, 200), rgb555(120, 90, 60)).entry(2, "screen")};
-    std::vector<RecordBytes> records{game_camera(5.0f), kit_sprite("screen", 294, 23, 90)};
+    std::vector<RecordBytes> records{figure_camera(), kit_sprite("screen", 294, 23, 90), dressing_grid()};
     uint32_t id = 3;
-    for (int n = 1; n <= 15; ++n) {
-        const uint32_t colour = rgb555(static_cast<uint8_t>(60 + 12 * n), 160, static_cast<uint8_t>(240 - 12 * n));
-        art.push_back(kit_block(32, 40, colour, kInk)
-                          .digits(n < 10 ? 12 : 8, 14, std::to_string(n), 2, kInk)
-                          .entry(id++, "gear" + std::to_string(n)));
-        records.push_back(kit_sprite("gear" + std::to_string(n), 0, 396, 20));
+    // Piece n belongs to an outfit, told by its colour, and is its hat, shirt
+    // or boots; the hint names the colour of the outfit wanted.
+    constexpr std::array<int, 15> kOutfitOf = {0, 0, 0, 4, 4, 4, 2, 2, 2, 3, 3, 3, 1, 1, 1};
+    const std::array<uint32_t, 5> colours = {rgb555(60, 170, 60), rgb555(210, 40, 40), rgb555(130, 80, 40),
+                                             rgb555(245, 245, 245), rgb555(50, 90, 220)};
+    for (int n = 0; n < 15; ++n) {
+        KitPicture piece = kit_block(32, 40, rgb555(190, 180, 200), kInk);
+        const uint32_t colour = colours[static_cast<size_t>(kOutfitOf[static_cast<size_t>(n)])];
+        if (n % 3 == 0) draw_garment(piece, {{4, 24, 24, 5}, {9, 12, 14, 12}}, colour);                // hat
+        if (n % 3 == 1) draw_garment(piece, {{9, 9, 14, 24}, {4, 9, 5, 12}, {23, 9, 5, 12}}, colour);  // shirt
+        if (n % 3 == 2) draw_garment(piece, {{6, 10, 7, 18}, {3, 27, 10, 5}, {19, 10, 7, 18}, {19, 27, 10, 5}}, colour);
+        art.push_back(piece.entry(id++, "gear" + std::to_string(n + 1)));
+        records.push_back(kit_sprite("gear" + std::to_string(n + 1), 0, 396, 20));
     }
-    for (const char* anim : {"enter", "change", "exit", "idle"}) {
-        for (int f = 1; f <= 2; ++f)
-            art.push_back(kit_block(60, 100, rgb555(200, 120, 60), kInk)
-                              .digits(20, 40, std::to_string(f), 4, kInk)
-                              .entry(id++, std::string(anim) + "0" + std::to_string(f)));
-        records.push_back(kit_anim(anim, 420, 120, 40, 2, 4, std::string_view(anim) == "idle", true));
+    // Behind the screen: his shadow walks in, changes with his arms up and out,
+    // stands, and walks out.
+    const std::array<std::pair<const char*, std::array<std::pair<int, int>, 2>>, 4> shadows = {{
+        {"enter", {{{30, 0}, {70, 0}}}},
+        {"change", {{{70, 1}, {70, 2}}}},
+        {"exit", {{{70, 0}, {110, 0}}}},
+        {"idle", {{{70, 0}, {72, 0}}}},
+    }};
+    for (const auto& [anim, frames] : shadows) {
+        for (size_t f = 0; f < frames.size(); ++f)
+            art.push_back(screen_shadow(frames[f].first, frames[f].second)
+                              .entry(id++, std::string(anim) + "0" + std::to_string(f + 1), true));
+        records.push_back(kit_anim(anim, 374, 80, 40, 2, 4, std::string_view(anim) == "idle", true));
     }
     for (const char* arrow : {"arrowleft", "arrowright"}) {
         KitPicture p(30, 40, rgb555(240, 240, 120));
@@ -159,10 +231,16 @@ void add_dressing_screen(SampleFiles& files)
     }
     records.push_back(kit_sprite("arrowleft", 4, 396, 10, false, "function 20"));
     records.push_back(kit_sprite("arrowright", 606, 396, 10, false, "function 30"));
-    records.push_back(spot("function 1", 20, 20, 120, 60));
-    records.push_back(kit_char("qj", -150, -100, 900));
-    add_scene(files, "kfpuzb01", std::move(records), std::move(art),
-              {"QJ wants:", "Veg dinner", "Pirate", "Ranger", "Karate", "Jellyfisher"});
+    // The hint: a speech bubble that makes him say again what he wants.
+    KitPicture bubble(60, 44, kKitKey);
+    bubble.rect(4, 0, 52, 32, kWhite).rect(0, 4, 60, 24, kWhite).rect(12, 32, 10, 6, kWhite).rect(12, 38, 5, 6, kWhite);
+    for (int k = 0; k < 3; ++k) bubble.rect(16 + 11 * k, 14, 6, 6, kInk);
+    art.push_back(bubble.entry(id++, "hint", true));
+    records.push_back(kit_sprite("hint", 20, 20, 10, false, "function 1"));
+    records.push_back(kit_char("qj", 0, kGround, 820));  // on the cell he comes out to, (9, 10)
+    add_scene(
+        files, "kfpuzb01", std::move(records), std::move(art),
+        {"QJ wants:", "Veg dinner - green", "Pirate - red", "Ranger - brown", "Karate - white", "Jellyfisher - blue"});
     add_tone_bank(files, "kfpuzb",
                   {"itemclick", "dropclothes", "qjpatties", "qjarrr", "qjmurkmere", "qjkarate", "qjjellyfishing"});
 }
@@ -189,7 +267,12 @@ void add_gadget_board(SampleFiles& files)
                                                                  {298, 303}}};
     KitPicture bg(640, 480, rgb555(60, 80, 120));
     bg.rect(120, 30, 320, 340, rgb555(90, 110, 150));
-    for (const auto& p : kPlaces) bg.frame(p[0] - 2, p[1] - 2, 34, 34, 2, rgb555(200, 220, 255));
+    // Each place shows the number of its gadget, so a player can tell them apart.
+    for (size_t i = 0; i < kPlaces.size(); ++i) {
+        const int x = kPlaces[i][0], y = kPlaces[i][1], n = static_cast<int>(i) + 1;
+        bg.frame(x - 2, y - 2, 34, 34, 2, rgb555(200, 220, 255))
+            .digits(n < 10 ? x + 12 : x + 8, y + 10, std::to_string(n), 2, rgb555(150, 170, 210));
+    }
     bg.rect(0, 404, 640, 60, rgb555(40, 50, 80));  // the tray
 
     std::vector<OmtWriterEntry> art{bg.entry(1, "background")};
@@ -221,50 +304,64 @@ void add_gadget_board(SampleFiles& files)
     add_tone_bank(files, "bcpuzb", {"right", "wrong"});
 }
 
-// ---- cbpuzb01: a machine two screens wide built from fifteen parts ----
+// ---- cbpuzb01: a machine built from fifteen parts ----
 
+// The machine fits on one screen. The puzzle places its parts in screen
+// coordinates and the engine keeps scene objects in scene coordinates, so a
+// wider, scrolled machine would leave the tray out of sight. The marker's
+// fixed spots lie mostly beyond this screen; the steps whose marker falls on
+// it (10, 14 and 15) have their place right under it.
 void add_parts_machine(SampleFiles& files)
 {
-    // Where the marker of each assembly step points, the part's target under it.
-    constexpr std::array<std::array<int16_t, 2>, 15> kSteps = {{{1381, 15},
-                                                                {1603, 34},
-                                                                {1765, 76},
-                                                                {1570, 237},
-                                                                {1378, 263},
-                                                                {1204, 153},
-                                                                {1089, 253},
-                                                                {934, 0},
-                                                                {1001, 78},
-                                                                {611, 289},
-                                                                {727, 140},
-                                                                {690, 59},
-                                                                {681, 0},
-                                                                {457, 0},
-                                                                {391, 217}}};
+    // Top-left corner of the place of each assembly step.
+    constexpr std::array<std::array<int16_t, 2>, 15> kPlaces = {{{40, 40},
+                                                                 {110, 40},
+                                                                 {180, 40},
+                                                                 {250, 40},
+                                                                 {320, 40},
+                                                                 {40, 140},
+                                                                 {110, 140},
+                                                                 {180, 140},
+                                                                 {250, 140},
+                                                                 {603, 313},
+                                                                 {40, 240},
+                                                                 {110, 240},
+                                                                 {180, 240},
+                                                                 {452, 24},
+                                                                 {386, 241}}};
     constexpr std::array<int16_t, 15> kOrder = {8, 2, 1, 12, 10, 11, 0, 7, 3, 5, 6, 4, 9, 14, 13};
     constexpr std::array<int16_t, 15> kTargets = {4, 6, 8, 12, 0, 2, 9, 13, 5, 1, 7, 3, 11, 10, 14};
+    constexpr int kPlaceW = 34, kPlaceH = 44;
+    const auto part_colour = [](int n) { return rgb555(static_cast<uint8_t>(80 + 10 * n), 200, 120); };
 
-    KitPicture bg(1920, 480, rgb555(70, 60, 50));
-    bg.rect(360, 20, 1460, 360, rgb555(110, 100, 90));
-    for (const auto& s : kSteps) bg.frame(s[0] - 4, s[1] + 36, 68, 68, 2, rgb555(200, 190, 170));
-    bg.rect(0, 390, 1920, 90, rgb555(40, 35, 30));
+    // Each place shows its step (small, top left) and the number of the part
+    // that fits there.
+    KitPicture bg(640, 480, rgb555(70, 60, 50));
+    bg.rect(20, 16, 500, 360, rgb555(110, 100, 90)).rect(580, 300, 60, 76, rgb555(110, 100, 90));
+    for (size_t s = 0; s < kPlaces.size(); ++s) {
+        const int x = kPlaces[s][0], y = kPlaces[s][1], part = kOrder[s] + 1, step = static_cast<int>(s) + 1;
+        bg.frame(x - 3, y - 3, kPlaceW + 6, kPlaceH + 6, 2, rgb555(200, 190, 170))
+            .digits(x + 1, y + 1, std::to_string(step), 1, kWhite)
+            .digits(part < 10 ? x + 14 : x + 10, y + 20, std::to_string(part), 2, rgb555(160, 150, 135));
+    }
+    bg.rect(0, 390, 640, 90, rgb555(40, 35, 30));
 
     std::vector<OmtWriterEntry> art{bg.entry(1, "background")};
     std::vector<RecordBytes> records{game_camera(5.0f)};
     uint32_t id = 2;
     for (int n = 1; n <= 15; ++n) {
-        const uint32_t colour = rgb555(static_cast<uint8_t>(80 + 10 * n), 200, 120);
-        art.push_back(kit_block(34, 40, colour, kInk)
+        art.push_back(kit_block(34, 40, part_colour(n), kInk)
                           .digits(n < 10 ? 13 : 9, 15, std::to_string(n), 2, kInk)
                           .entry(id++, "parts" + two_digits(n)));
         records.push_back(kit_sprite("parts" + two_digits(n), 0, 396, 20));
     }
-    for (size_t s = 0; s < kSteps.size(); ++s) {
-        const int target = kTargets[static_cast<size_t>(kOrder[s])] + 1;
-        art.push_back(kit_block(60, 60, rgb555(120, 220, 140), kInk)
-                          .digits(20, 18, std::to_string(target), 3, kInk)
+    // A place the puzzle shows once its part is fitted: the part in the machine.
+    for (size_t s = 0; s < kPlaces.size(); ++s) {
+        const int part = kOrder[s] + 1, target = kTargets[static_cast<size_t>(kOrder[s])] + 1;
+        art.push_back(kit_block(kPlaceW, kPlaceH, part_colour(part), kInk)
+                          .digits(part < 10 ? 13 : 9, 17, std::to_string(part), 2, kInk)
                           .entry(id++, "part" + two_digits(target)));
-        records.push_back(kit_sprite("part" + two_digits(target), kSteps[s][0], float(kSteps[s][1] + 40), 60, true));
+        records.push_back(kit_sprite("part" + two_digits(target), kPlaces[s][0], kPlaces[s][1], 60, true));
     }
     KitPicture marker(24, 24, kKitKey);
     for (int j = 0; j < 12; ++j) marker.rect(j, 2 * j, 24 - 2 * j, 2, rgb555(255, 60, 60));
@@ -279,7 +376,9 @@ void add_parts_machine(SampleFiles& files)
     }
     records.push_back(kit_sprite("leftarrow", 2, 396, 10, false, "function 20"));
     records.push_back(kit_sprite("rightarrow", 614, 396, 10, false, "function 30"));
-    art.push_back(kit_block(94, 64, rgb555(220, 60, 60), kWhite).entry(id++, "test"));
+    // The test button, which the puzzle puts at the top right, narrow enough
+    // to leave the best score beside it in sight.
+    art.push_back(kit_block(32, 64, rgb555(220, 60, 60), kWhite).entry(id++, "test"));
     add_scene(files, "cbpuzb01", std::move(records), std::move(art), {"The machine", "Build it part by part."});
 
     add_tone_bank(files, "cbpuzb", {"itemclick", "test"});

@@ -22,15 +22,16 @@ struct TriviaStudio {
     const char* item_bank;  // item kind: sound bank and text file of the item names
     const char* item_stem;  // prize objects "{stem}{n}"
     std::array<int, 2> prizes;
+    int answer_place;  // 0-3: where the right answer stands in every question
     uint32_t wall, floor;
 };
 
 const std::array<TriviaStudio, 5> kStudios = {{
-    {"zr", "porvriv", "props", "prop", {14, 15}, rgb555(200, 140, 60), rgb555(110, 60, 30)},
-    {"kf", "glimp", "gear", "gear", {12, 15}, rgb555(60, 170, 90), rgb555(30, 90, 50)},
-    {"bc", "oskeltriv", "gadgets", "gadget", {9, 10}, rgb555(90, 120, 200), rgb555(40, 60, 120)},
-    {"dg", "vrills", "booty", "booty", {14, 15}, rgb555(170, 90, 170), rgb555(90, 40, 90)},
-    {"cb", "tamsel", "parts", "parts", {8, 12}, rgb555(200, 200, 80), rgb555(100, 100, 40)},
+    {"zr", "porvriv", "props", "prop", {14, 15}, 1, rgb555(200, 140, 60), rgb555(110, 60, 30)},
+    {"kf", "glimp", "gear", "gear", {12, 15}, 3, rgb555(60, 170, 90), rgb555(30, 90, 50)},
+    {"bc", "oskeltriv", "gadgets", "gadget", {9, 10}, 0, rgb555(90, 120, 200), rgb555(40, 60, 120)},
+    {"dg", "vrills", "booty", "booty", {14, 15}, 1, rgb555(170, 90, 170), rgb555(90, 40, 90)},
+    {"cb", "tamsel", "parts", "parts", {8, 12}, 3, rgb555(200, 200, 80), rgb555(100, 100, 40)},
 }};
 
 // The hosts who speak through an actor of their own name (kf's host has none).
@@ -56,13 +57,16 @@ const std::array<HostBank, 5>& host_banks()
 
 constexpr uint32_t kWhite = rgb555(255, 255, 255), kInk = rgb555(10, 10, 30);
 
-// Twelve questions, so a round of ten never repeats one: a sum to work out,
-// its answer at a place that moves with the question.
+// Twelve questions, so a round of ten never repeats one: a sum to work out.
+// The right answer keeps the studio's place in every question: the round
+// draws its questions from the random numbers the blinking figures also take,
+// so their order changes with any change to the figures, and a scripted round
+// answers without reading the question.
 std::vector<std::string> question_lines(const TriviaStudio& s)
 {
     std::vector<std::string> lines;
     for (int q = 0; q < 12; ++q) {
-        const int a = q + 2, b = (q * 3) % 7 + 1, right = a + b, place = (q + s.prizes[0]) % 4;
+        const int a = q + 2, b = (q * 3) % 7 + 1, right = a + b, place = s.answer_place;
         lines.push_back("What is " + std::to_string(a) + " + " + std::to_string(b) + "?");
         for (int i = 0; i < 4; ++i) lines.push_back(std::to_string(right + i - place));
         lines.push_back(std::string(1, static_cast<char>('A' + place)));
@@ -103,7 +107,10 @@ std::vector<uint8_t> studio_art(const TriviaStudio& s)
 
 std::vector<uint8_t> studio_scene(const TriviaStudio& s)
 {
-    std::vector<RecordBytes> records{game_camera(5.0f)};
+    // A focal length of 400 pixels shows the figures, 400 units in front of
+    // the camera, at one pixel per unit: the quiz master on the left, the lead
+    // character and the host on the right, the middle free for the boards.
+    std::vector<RecordBytes> records{RecordBuilder(game_camera(5.0f)).f32(24, 400.0f).take()};
     records.push_back(kit_anim("lights1", 150, 20, 90, 3, 6, true, true));
     records.push_back(kit_anim("lights2", 430, 20, 90, 3, 4, true));
     records.push_back(kit_sprite("right", 240, 130, 80, true));
@@ -111,10 +118,10 @@ std::vector<uint8_t> studio_scene(const TriviaStudio& s)
     for (int n = 0; n <= 11; ++n) records.push_back(kit_sprite("sign" + std::to_string(n), 260, 20, 85, n != 11));
     for (size_t i = 0; i < s.prizes.size(); ++i)
         records.push_back(
-            kit_sprite(s.item_stem + std::to_string(s.prizes[i]), 520.0f + 56.0f * float(i), 220, 80, true));
-    records.push_back(kit_char("triviabot", -120, -100, 900));
-    records.push_back(kit_char("qj", 20, -100, 900));
-    records.push_back(kit_char(s.host, 160, -100, 900));
+            kit_sprite(s.item_stem + std::to_string(s.prizes[i]), 500.0f + 56.0f * float(i), 95, 80, true));
+    records.push_back(kit_char("triviabot", -210, -100, 900));
+    records.push_back(kit_char("qj", 160, -100, 900));
+    records.push_back(kit_char(s.host, 260, -100, 900));
     return write_scene(records);
 }
 

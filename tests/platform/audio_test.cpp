@@ -199,6 +199,17 @@ TEST_F(AudioApp, a_malformed_sound_is_refused_and_counts_as_ended)
     EXPECT_EQ(log.count(LogLevel::warn, "vask::audio", "not a RIFF WAVE"), 1u);
 }
 
+// A fixed-step run (tests, the harness) mixes on the null output even where a
+// device could open, so a sound ends after its length in game time.
+TEST(AudioDevice, a_fixed_step_run_opens_no_device)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    App app;
+    app.insert_resource(ManualClock{std::chrono::milliseconds(16)});
+    app.add_plugin(AudioPlugin{MediaBackend::Windowed});
+    EXPECT_FALSE(app.world().resource<AudioOutput>().device);
+}
+
 TEST(AudioDevice, the_disk_driver_receives_the_mixed_samples)
 {
     const char* tmp = std::getenv("VASK_TEST_TMP");
