@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "gamedata/scn3.hpp"
 #include "tools/bink_writer.hpp"
 #include "tools/font_writer.hpp"
-#include "tools/granny_builder.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_models.hpp"
+#include "tools/sample_game_scene_kit.hpp"
 #include "tools/scn3_writer.hpp"
 #include "tools/wav_writer.hpp"
 
@@ -349,11 +351,13 @@ std::vector<uint8_t> scene_file(const SceneSpec& s)
         kim.x = -50;
         kim.y = -100;
         kim.z = 900;
+        kim.heading = 4096;  // facing the viewer
         kim.scale = 60;
         records.push_back(write_char(kim));
         // A collectible's box: name, scale, left, top, depth, heading, tilt, size, distance, lift.
         RecordBuilder coin(write_plain_record("BOOT", 16, "coin"));
-        coin.f32(38, 1).f32(42, 480).f32(46, 60).f32(50, 0).i16(60, 100).i16(62, 100).f32(64, 16).f32(68, -1);
+        coin.f32(42, 480).f32(46, 60).f32(50, 0).i16(54, 4096).i16(60, 100).i16(62, 100);
+        put_box_view(coin, box_view(100, true));
         records.push_back(coin.take());
     }
     return write_scene(records);
@@ -385,103 +389,6 @@ std::vector<uint8_t> scene_art(const SceneSpec& s)
     return write_omt(entries);
 }
 
-// ---- models ----
-
-// Texture archive beside a model: each "3DMa" entry names a texture and points
-// at the canvas holding it (big-endian id after "Canv" at byte 42).
-std::vector<uint8_t> texture_archive(const std::vector<std::pair<std::string, uint32_t>>& textures)
-{
-    std::vector<OmtWriterEntry> canvases, materials;
-    uint32_t id = 1;
-    for (const auto& [name, colour] : textures) {
-        Picture p(16, 16, colour);
-        p.rect(0, 0, 8, 8, rgb555(255, 255, 255));
-        p.rect(8, 8, 8, 8, rgb555(255, 255, 255));
-        canvases.push_back(canvas_entry(id, name, p));
-        std::vector<uint8_t> ma(50, 0);
-        ma[42] = 'C';
-        ma[43] = 'a';
-        ma[44] = 'n';
-        ma[45] = 'v';
-        ma[49] = static_cast<uint8_t>(id);
-        materials.push_back({"3DMa", id, name, std::move(ma)});
-        ++id;
-    }
-    canvases.insert(canvases.end(), materials.begin(), materials.end());
-    return write_omt(canvases);
-}
-
-// A standing figure for the characters and item boxes: a body quad on bone
-// "root" and a head quad whose top follows bone "arm", facing the viewer once
-// placed; its "idle1" swings the top from side to side over two seconds.
-GrannyNodePtr figure_node(std::initializer_list<std::pair<std::string, GrannyItem>> fields)
-{
-    auto n = make_node();
-    for (const auto& f : fields) n->fields.push_back(f);
-    return n;
-}
-
-GrannyNodePtr figure_model_tree()
-{
-    auto mat = figure_node({{"Name", gi::text("body")},
-                            {"Texture", gi::ref(figure_node({{"FromFileName", gi::text("art\\Body.tga")}}))},
-                            {"Maps", gi::objects({})}});
-    auto bone = [](std::string name, int64_t parent, double z) {
-        GrannyTransform local;
-        local.flags = 1;
-        local.position = {0, 0, parent < 0 ? 0.0f : 1.0f};
-        return figure_node(
-            {{"Name", gi::text(std::move(name))},
-             {"ParentIndex", gi::integer(parent)},
-             {"Transform", gi::transform(local)},
-             {"InverseWorldTransform", gi::fixed(10, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1})}});
-    };
-    auto skeleton =
-        figure_node({{"Name", gi::text("skel")}, {"Bones", gi::objects({bone("root", -1, 0), bone("arm", 0, 1)})}});
-    std::vector<GrannyNodePtr> verts;
-    for (int row = 0; row < 3; ++row)
-        for (int side = 0; side < 2; ++side)
-            verts.push_back(figure_node({{"Position", gi::fixed(10, {0, side ? 0.5 : -0.5, double(row)})},
-                                         {"BoneWeights", gi::fixed(12, {255, 0, 0, 0})},
-                                         {"BoneIndices", gi::fixed(12, {row == 2 ? 1.0 : 0.0, 0, 0, 0})},
-                                         {"Normal", gi::fixed(10, {1, 0, 0})},
-                                         {"TextureCoordinates0", gi::fixed(10, {double(side), row / 2.0})}}));
-    auto topology = figure_node({{"Groups", gi::objects({figure_node({{"MaterialIndex", gi::integer(0)},
-                                                                      {"TriFirst", gi::integer(0)},
-                                                                      {"TriCount", gi::integer(4)}})})},
-                                 {"Indices", gi::ints({0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4})}});
-    auto mesh = figure_node({{"Name", gi::text("figure")},
-                             {"PrimaryVertexData", gi::ref(figure_node({{"Vertices", gi::variant_objects(verts)}}))},
-                             {"PrimaryTopology", gi::ref(topology)},
-                             {"MaterialBindings", gi::objects({figure_node({{"Material", gi::ref(mat)}})})},
-                             {"BoneBindings", gi::objects({figure_node({{"BoneName", gi::text("root")}}),
-                                                           figure_node({{"BoneName", gi::text("arm")}})})}});
-    auto model = figure_node({{"Name", gi::text("figure")},
-                              {"Skeleton", gi::ref(skeleton)},
-                              {"MeshBindings", gi::objects({figure_node({{"Mesh", gi::ref(mesh)}})})},
-                              {"InitialPlacement", gi::transform(GrannyTransform::identity())}});
-    return figure_node({{"FromFileName", gi::text("figure.max")},
-                        {"Materials", gi::refs({mat})},
-                        {"Skeletons", gi::refs({skeleton})},
-                        {"Meshes", gi::refs({mesh})},
-                        {"Models", gi::refs({model})},
-                        {"Animations", gi::refs({})}});
-}
-
-GrannyNodePtr figure_idle_tree()
-{
-    auto curve = figure_node({{"Degree", gi::integer(1)},
-                              {"Knots", gi::reals({0, 1, 2})},
-                              {"Controls", gi::reals({0, -0.6, 1, 0, 0.6, 1, 0, -0.6, 1})}});
-    auto track = figure_node({{"Name", gi::text("arm")}, {"PositionCurve", gi::ref(curve)}});
-    auto group = figure_node({{"Name", gi::text("figure")}, {"TransformTracks", gi::objects({track})}});
-    auto anim = figure_node({{"Name", gi::text("idle1")},
-                             {"Duration", gi::real(2)},
-                             {"TimeStep", gi::real(1.0 / 30)},
-                             {"TrackGroups", gi::refs({group})}});
-    return figure_node({{"FromFileName", gi::text("figure_idle1.max")}, {"Animations", gi::refs({anim})}});
-}
-
 // ---- movies ----
 
 struct MovieSpec {
@@ -492,6 +399,29 @@ constexpr MovieSpec kMovies[] = {
     {"mlegal", 20, 20, 20}, {"mdorn", 200, 40, 40},     {"mwuq", 40, 160, 60},
     {"myuw", 40, 80, 200},  {"mwobbert", 200, 180, 40}, {"mintro", 40, 200, 200},
 };
+
+// Every collectible a scene places gets a model of its folder's shape, so no
+// item box stays empty.
+void add_item_models(Files& files)
+{
+    std::vector<std::pair<std::string, ItemShape>> wanted;
+    for (const auto& [path, bytes] : files) {
+        if (path.rfind("Scenes/", 0) != 0) continue;
+        auto scene = parse_scene_file(bytes);
+        if (!scene) throw std::logic_error("the sample scene " + path + " does not read back");
+        for (const SceneRecord& r : scene->records) {
+            const std::string_view folder = item_folder(r.tag_view());
+            if (folder.empty() || !r.name || r.name->empty()) continue;
+            wanted.emplace_back("Models/Items/" + std::string(folder) + "/" + *r.name + "_model",
+                                item_shape_for_folder(folder));
+        }
+    }
+    for (const auto& [stem, shape] : wanted) {
+        if (files.count(stem + ".GR2")) continue;
+        files[stem + ".GR2"] = item_model_file(shape);
+        files[stem + ".omt"] = item_texture_archive(shape);
+    }
+}
 
 Files build_files()
 {
@@ -524,13 +454,13 @@ Files build_files()
     files["Music/wo.omt"] = sound_archive({{"wotheme", tone(330, 1000, 4000)}});
     files["Music/zr.omt"] = sound_archive({{"zrtheme", tone(392, 1000, 4000)}});
 
-    files["Models/People/kim/kim_model.GR2"] = build_granny_file(figure_model_tree(), false);
-    files["Models/People/kim/kim_model.omt"] =
-        texture_archive({{"Body", rgb555(220, 80, 60)}, {"eye.old", rgb555(40, 40, 200)}});
-    files["Models/People/kim/kim_idle1.GR2"] = build_granny_file(figure_idle_tree(), false);
-    files["Models/Items/Booty/coin_model.GR2"] = build_granny_file(figure_model_tree(), true);
-    files["Models/Items/Booty/coin_model.omt"] =
-        texture_archive({{"Body", rgb555(250, 210, 40)}, {"eye.old", rgb555(250, 250, 250)}});
+    files["Models/People/kim/kim_model.GR2"] = figure_model_file();
+    files["Models/People/kim/kim_model.omt"] = figure_texture_archive(figure_shirt("kim"));
+    files["Models/People/kim/kim_idle1.GR2"] = figure_idle_file();
+    // Stored compressed, so a normal run reads both kinds of model file.
+    files["Models/Items/Booty/coin_model.GR2"] = item_model_file(ItemShape::Coin, true);
+    files["Models/Items/Booty/coin_model.omt"] = item_texture_archive(ItemShape::Coin);
+    files["Models/People/shadow/shadow_model.omt"] = shadow_archive();
 
     for (const MovieSpec& m : kMovies)
         files[std::string("Movies/") + m.name + ".bik"] = make_solid_movie(64, 48, 6, m.r, m.g, m.b, 22050);
@@ -547,6 +477,7 @@ Files build_files()
     add_actor_game_files(files);
     add_alley_files(files);
     add_lasso_files(files);
+    add_item_models(files);
     return files;
 }
 

@@ -23,8 +23,8 @@ namespace {
 RecordBytes lead_box(float left, float top, int16_t mode)
 {
     RecordBuilder r(write_plain_record("PLAY", 18, "qj"));
-    r.f32(38, 1.0f).f32(42, left).f32(46, top).f32(50, 100.0f);              // scale, box top-left, depth
-    r.i16(54, 4096).i16(60, 60).i16(62, 100).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
+    r.f32(38, 40.0f).f32(42, left).f32(46, top).f32(50, 100.0f);               // scale, box top-left, depth
+    r.i16(54, 4096).i16(60, 60).i16(62, 100).f32(64, 400.0f).f32(68, -40.0f);  // facing, size, camera
     r.i16(112, mode);
     return r.take();
 }

@@ -25,8 +25,8 @@ RecordBytes actor_box(const char* tag, const char* name, float left, float top, 
                       float speed = 0)
 {
     RecordBuilder r(write_plain_record(tag, std::string_view(tag) == "BBOT" ? 22 : 18, name));
-    r.f32(38, 1.0f).f32(42, left).f32(46, top).f32(50, 100.0f);           // scale, box top-left, depth
-    r.i16(54, 4096).i16(60, w).i16(62, h).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
+    r.f32(38, 28.0f).f32(42, left).f32(46, top).f32(50, 100.0f);            // scale, box top-left, depth
+    r.i16(54, 4096).i16(60, w).i16(62, h).f32(64, 400.0f).f32(68, -28.0f);  // facing, size, camera
     r.i16(112, mode);
     if (speed > 0) r.f32(114, speed).i16(118, 0).i16(120, 0);
     return r.take();

@@ -28,8 +28,8 @@ std::string two_digits(int n)
 RecordBytes player_box(std::string_view tag, std::string_view name, float left, float top)
 {
     RecordBuilder b(write_plain_record(tag, 18, name));
-    b.f32(38, 1.0f).f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, 4096);
-    b.i16(60, 60).i16(62, 100).f32(64, 10.0f).f32(68, -1.0f).i16(112, 1);
+    b.f32(38, 40.0f).f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, 4096);
+    b.i16(60, 60).i16(62, 100).f32(64, 400.0f).f32(68, -40.0f).i16(112, 1);
     return b.take();
 }
 

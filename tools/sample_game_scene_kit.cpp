@@ -8,6 +8,7 @@
 #include "gamedata/qj3.hpp"
 #include "omt/omt.hpp"
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_models.hpp"
 #include "tools/wav_writer.hpp"
 
 namespace vask {
@@ -115,6 +116,7 @@ RecordBytes kit_char(std::string name, float x, float y, float z, float scale)
     c.x = x;
     c.y = y;
     c.z = z;
+    c.heading = 4096;  // facing the viewer
     c.scale = scale;
     return write_char(c);
 }
@@ -160,15 +162,36 @@ void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<
     files[path] = write_omt(entries);
 }
 
+std::string_view item_folder(std::string_view tag)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kFolders[] = {
+        {"BOOT", "Booty"}, {"PRUP", "PowerUps"}, {"PROP", "Props"}, {"GADG", "Gadgets"},
+        {"PART", "Parts"}, {"GEAR", "Gear"},     {"LKEY", "Keys"}};
+    for (const auto& [t, folder] : kFolders)
+        if (tag == t) return folder;
+    return {};
+}
+
+BoxView box_view(int16_t h, bool item)
+{
+    const float scale = 0.8f * static_cast<float>(std::max<int16_t>(h, 1)) / kFigureHeight;
+    return {scale, 400.0f, item ? 0.0f : -scale * kFigureHeight / 2};
+}
+
+RecordBuilder& put_box_view(RecordBuilder& r, const BoxView& v)
+{
+    return r.f32(38, v.scale).f32(64, v.distance).f32(68, v.lift);
+}
+
 RecordBytes kit_box(const KitBox& b)
 {
-    const bool item =
-        b.tag == "LKEY" || b.tag == "PART" || b.tag == "GEAR" || b.tag == "GADG" || b.tag == "PRUP" || b.tag == "BOOT";
+    const bool item = !item_folder(b.tag).empty();
     const bool robot = b.tag == "LBOT" || b.tag == "GBOT";
     const uint16_t version = item ? 16 : robot ? 23 : 18;
     RecordBuilder r(write_plain_record(b.tag, version, b.name));
-    r.f32(38, 1.0f).f32(42, b.left).f32(46, b.top).f32(50, 100.0f);           // scale, box top-left, depth
-    r.i16(54, 4096).i16(60, b.w).i16(62, b.h).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
+    r.f32(42, b.left).f32(46, b.top).f32(50, 100.0f);  // box top-left, depth
+    r.i16(54, 4096).i16(60, b.w).i16(62, b.h);         // facing the viewer, size
+    put_box_view(r, box_view(b.h, item));
     if (!item) r.i16(112, b.mode);
     if (robot) r.f32(114, b.speed).i16(118, b.kind);
     return r.take();
@@ -199,12 +222,13 @@ RecordBytes kit_edge(std::string tag, std::string name, int16_t x, int16_t y, in
 void add_figure(SampleFiles& files, std::string_view character, const std::vector<std::string>& anims)
 {
     const std::string c(character);
-    for (const char* part : {"_model.GR2", "_model.omt", "_idle1.GR2"}) {
-        const auto found = files.find(std::string("Models/People/kim/kim") + part);
-        if (found == files.end()) throw std::logic_error("the sample figure is written before the game scenes");
-        files["Models/People/" + c + "/" + c + part] = found->second;
-    }
     const std::string folder = "Models/People/" + c + "/" + c + "_";
+    for (const char* part : {"model.GR2", "idle1.GR2"}) {
+        const auto found = files.find(std::string("Models/People/kim/kim_") + part);
+        if (found == files.end()) throw std::logic_error("the sample figure is written before the game scenes");
+        files[folder + part] = found->second;
+    }
+    files[folder + "model.omt"] = figure_texture_archive(figure_shirt(c));
     for (const std::string& anim : anims) files[folder + anim + ".GR2"] = files.at(folder + "idle1.GR2");
 }
 

@@ -45,6 +45,7 @@ RecordBytes game_camera(float scene_mode, std::string music_track = {});
 RecordBytes kit_sprite(std::string name, float x, float y, float z, bool hidden = false, std::string action = {});
 RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames, int16_t fps, bool looping,
                      bool hidden = false);
+// A character facing the viewer (heading 4096).
 RecordBytes kit_char(std::string name, float x, float y, float z, float scale = 60);
 
 // A player, robot (LBOT, GBOT) or item box as the scene loader and the actor build read it.
@@ -56,6 +57,22 @@ struct KitBox {
     int16_t kind = 0;  // robots: which kind of robot the scene makes of it
 };
 RecordBytes kit_box(const KitBox& b);
+
+// How a box of `h` logic pixels shows its model (record bytes 38, 64 and 68).
+// The box camera sees h units across the box's height at distance 400, one
+// unit per logic pixel, so the sample's 2-unit models are scaled to four
+// fifths of the box; a figure, which stands on its origin, is lowered by half
+// its height, an item is centred already. The camera stays well clear of its
+// near plane (10 units), so a turned model keeps its nearer half.
+struct BoxView {
+    float scale = 1, distance = 400, lift = 0;
+};
+BoxView box_view(int16_t h, bool item);
+// Writes the view into a box record.
+RecordBuilder& put_box_view(RecordBuilder& r, const BoxView& v);
+// The folder under "Models/Items/" of a collectible item's record tag; empty
+// for any other tag.
+std::string_view item_folder(std::string_view tag);
 // stem + first .. stem + last ("ding1", "ding2", ...); two digits pads below 10 ("ding01").
 std::vector<std::string> numbered(const std::string& stem, int first, int last, bool two_digits = false);
 // A ROPE, CREV or LADD edge object over the rectangle (x, y, w, h).
@@ -67,8 +84,8 @@ RecordBytes kit_edge(std::string tag, std::string name, int16_t x, int16_t y, in
 void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names);
 
 // The sample figure (the kim model and its idle) under another character's
-// name, so scenes can place the characters their logic names; each of `anims`
-// is the figure's idle under that animation name.
+// name, in a shirt colour of its own, so scenes can place the characters their
+// logic names; each of `anims` is the figure's idle under that animation name.
 void add_figure(SampleFiles& files, std::string_view character, const std::vector<std::string>& anims = {});
 
 // Rewrites the listed lines of "Text/generic.qj3", keeping all others.

@@ -65,8 +65,9 @@ RecordBytes figure_record(const TableFigure& f)
     if (f.tag == "CHAR") return kit_char(f.name, f.x, f.y, f.z, f.scale);
     const uint16_t version = box_version(f.tag);
     RecordBuilder r(write_plain_record(f.tag, version, f.name));
-    r.f32(38, 1.0f).f32(42, f.left).f32(46, f.top).f32(50, 100.0f);           // scale, box top-left, depth
-    r.i16(54, 4096).i16(60, f.w).i16(62, f.h).f32(64, 10.0f).f32(68, -1.0f);  // facing, size, camera
+    r.f32(42, f.left).f32(46, f.top).f32(50, 100.0f);  // box top-left, depth
+    r.i16(54, 4096).i16(60, f.w).i16(62, f.h);         // facing the viewer, size
+    put_box_view(r, box_view(f.h, !item_folder(f.tag).empty()));
     if (version > 16) r.i16(112, f.mode);
     return r.take();
 }

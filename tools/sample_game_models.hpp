@@ -1,0 +1,40 @@
+// The sample game's 3D models: one standing figure that every character and
+// player shares (each with its own shirt colour), the collectible items, and
+// the flat shadow under boxed figures.
+//
+// Sizes are in model units: the figure stands 2 units tall on its origin and
+// looks along -y, so the game's heading 4096 turns it to face the viewer; an
+// item is 2 units across, centred on its origin.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tools/omt_writer.hpp"
+
+namespace vask {
+
+inline constexpr float kFigureHeight = 2.0f;
+
+// "<name>_model.GR2" of the figure: a body, arms, a head with a nose and shoes,
+// the head on bone "arm" so that animations move it.
+std::vector<uint8_t> figure_model_file();
+// "<name>_idle1.GR2": the head sways from side to side over two seconds.
+std::vector<uint8_t> figure_idle_file();
+// The figure's texture archive ("Body", and "blink" with the eyes shut) in the given shirt colour.
+std::vector<uint8_t> figure_texture_archive(uint32_t shirt);
+// A shirt colour of its own for each character name, so figures tell apart.
+uint32_t figure_shirt(std::string_view character);
+
+enum class ItemShape { Coin, Key, Nut, Gem, Crate };
+// An item model and its texture archive; the item folder under "Models/Items/" picks the shape.
+ItemShape item_shape_for_folder(std::string_view folder);
+std::vector<uint8_t> item_model_file(ItemShape shape, bool compressed = false);
+std::vector<uint8_t> item_texture_archive(ItemShape shape);
+
+// "Models/People/shadow/shadow_model.omt": a soft dark oval in the middle of
+// the engine's 107 x 100 unit shadow plane, sized for a figure seen in a box.
+std::vector<uint8_t> shadow_archive();
+
+}  // namespace vask
