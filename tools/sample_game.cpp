@@ -1,18 +1,24 @@
 #include "tools/sample_game.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
+#include "base/text.hpp"
 #include "gamedata/scn3.hpp"
+#include "omt/omt.hpp"
 #include "tools/bink_writer.hpp"
 #include "tools/font_writer.hpp"
 #include "tools/omt_writer.hpp"
 #include "tools/qj3_writer.hpp"
 #include "tools/sample_game_models.hpp"
+#include "tools/sample_game_road.hpp"
 #include "tools/sample_game_scene_kit.hpp"
 #include "tools/scn3_writer.hpp"
 #include "tools/wav_writer.hpp"
@@ -37,42 +43,6 @@ void add_lasso_files(std::map<std::string, std::vector<uint8_t>>& files);       
 namespace {
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
-
-// 3 x 5 pixel shapes in the font's glyph order, five rows of three bits, top
-// row in the high bits. Lower case reuses the capitals so one table serves both.
-constexpr std::array<uint16_t, 36> kDigitsAndCapitals = {
-    0b111'101'101'101'111, 0b010'110'010'010'111, 0b111'001'111'100'111, 0b111'001'111'001'111,
-    0b101'101'111'001'001, 0b111'100'111'001'111, 0b111'100'111'101'111, 0b111'001'001'001'001,
-    0b111'101'111'101'111, 0b111'101'111'001'111,  // 0-9
-    0b010'101'111'101'101, 0b110'101'110'101'110, 0b011'100'100'100'011, 0b110'101'101'101'110,
-    0b111'100'110'100'111, 0b111'100'110'100'100, 0b011'100'101'101'011, 0b101'101'111'101'101,
-    0b111'010'010'010'111, 0b001'001'001'101'010, 0b101'101'110'101'101, 0b100'100'100'100'111,
-    0b101'111'111'101'101, 0b110'101'101'101'101, 0b010'101'101'101'010, 0b110'101'110'100'100,
-    0b010'101'101'110'011, 0b110'101'110'101'101, 0b011'100'010'001'110, 0b111'010'010'010'010,
-    0b101'101'101'101'111, 0b101'101'101'101'010, 0b101'101'111'111'101, 0b101'101'010'101'101,
-    0b101'101'010'010'010, 0b111'001'010'100'111,  // A-Z
-};
-// ! ' , - $ { & ? . + = * :  ("{" stands for the ellipsis)
-constexpr std::array<uint16_t, 13> kPunctuation = {
-    0b010'010'010'000'010, 0b010'010'000'000'000, 0b000'000'000'010'100, 0b000'000'111'000'000, 0b011'110'010'011'110,
-    0b000'000'000'000'101, 0b010'101'010'101'011, 0b111'001'010'000'010, 0b000'000'000'000'010, 0b000'010'111'010'000,
-    0b000'111'000'111'000, 0b101'010'101'000'000, 0b000'010'000'010'000,
-};
-
-uint16_t glyph_shape(char ch)
-{
-    if (ch >= '0' && ch <= '9') return kDigitsAndCapitals[static_cast<size_t>(ch - '0')];
-    if (ch >= 'A' && ch <= 'Z') return kDigitsAndCapitals[static_cast<size_t>(10 + ch - 'A')];
-    if (ch >= 'a' && ch <= 'z') return kDigitsAndCapitals[static_cast<size_t>(10 + ch - 'a')];
-    constexpr std::string_view punct = "!',-${&?.+=*:";
-    auto at = punct.find(ch);
-    return at == std::string_view::npos ? 0 : kPunctuation[at];
-}
-
-bool shape_bit(uint16_t shape, int col, int row)
-{
-    return (shape >> ((4 - row) * 3 + (2 - col)) & 1) != 0;
-}
 
 constexpr uint32_t kKey = rgb555(255, 0, 255);  // transparent pixels of keyed canvases
 
@@ -100,10 +70,10 @@ struct Picture {
     void text(int x, int y, std::string_view s, int scale, uint32_t v)
     {
         for (char ch : s) {
-            uint16_t shape = glyph_shape(ch);
+            const uint16_t shape = kit_glyph_shape(ch);
             for (int row = 0; row < 5; ++row)
                 for (int col = 0; col < 3; ++col)
-                    if (shape_bit(shape, col, row)) rect(x + col * scale, y + row * scale, scale, scale, v);
+                    if (kit_glyph_bit(shape, col, row)) rect(x + col * scale, y + row * scale, scale, scale, v);
             x += 4 * scale;
         }
     }
@@ -133,14 +103,18 @@ OmtWriterEntry canvas_entry(uint32_t id, std::string name, const Picture& p, boo
 
 std::vector<uint8_t> font_archive()
 {
-    // Set 0: white, 2x scale; set 1: yellow, 3x scale (labels and headings).
+    // Set 0: white, 2x scale; set 1: yellow, 3x scale (labels and the HUD);
+    // set 2: pale blue, 2x scale (the other users' columns of the statistics);
+    // set 3: white, 3x scale (highlighted HUD text: a chosen menu row, a
+    // flashing line).
     struct Style {
         int scale;
         uint32_t colour;
     };
-    constexpr Style styles[] = {{2, rgb555(255, 255, 255)}, {3, rgb555(255, 224, 64)}};
+    constexpr Style styles[] = {
+        {2, rgb555(255, 255, 255)}, {3, rgb555(255, 224, 64)}, {2, rgb555(150, 190, 230)}, {3, rgb555(255, 255, 255)}};
     std::vector<FontGlyphEntry> glyphs;
-    for (uint32_t set = 0; set < 2; ++set) {
+    for (uint32_t set = 0; set < 4; ++set) {
         const Style& st = styles[set];
         for (const char* p = font_glyph_order; *p; ++p) {
             Picture g(static_cast<uint16_t>(4 * st.scale), static_cast<uint16_t>(5 * st.scale + st.scale), kKey);
@@ -163,9 +137,12 @@ std::vector<uint8_t> main_archive()
     const uint32_t box = rgb555(24, 48, 96), edge = rgb555(120, 200, 255), white = rgb555(255, 255, 255);
     Picture namemenu(400, 200, box);
     namemenu.frame(0, 0, 400, 200, 4, edge);
-    Picture smallmenu(320, 260, box);
-    smallmenu.frame(0, 0, 320, 260, 4, edge);
-    smallmenu.text_centred(160, 12, "MENU", 3, white);
+    // The menu is centred on the screen and its rows start at y 133, so the box is
+    // 300 tall (top at 90) and its title sits in the 43 pixels above the first row.
+    Picture smallmenu(320, 300, box);
+    smallmenu.frame(0, 0, 320, 300, 4, edge);
+    smallmenu.text_centred(160, 16, "MENU", 3, white);
+    for (const int row_top : {133, 178, 225, 272, 319}) smallmenu.rect(24, row_top - 90, 272, 30, rgb555(36, 64, 120));
     Picture news01(220, 64, rgb555(40, 120, 40));
     news01.frame(0, 0, 220, 64, 3, rgb555(255, 255, 128));
     news01.text_centred(110, 24, "NEW ITEM", 3, white);
@@ -220,173 +197,58 @@ std::vector<uint8_t> sound_archive(const std::vector<std::pair<std::string, std:
 
 // ---- texts ----
 
+// The interface's and the scene logics' lines of "Text/generic", by the
+// number they are read under; numbers nothing reads stay empty.
 std::vector<std::string> generic_lines()
 {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 60; ++i) lines.push_back("Sample text " + std::to_string(i));
-    lines[3] = "Locked";
-    lines[17] = "Yes";
-    lines[18] = "No";
-    lines[28] = "Area complete!";
-    lines[41] = "Start a new game?";
-    lines[47] = "Quit the game?";
+    std::vector<std::string> lines(48);
+    const std::pair<size_t, const char*> known[] = {
+        {0, "Score"},
+        {1, "Best"},
+        {3, "Locked"},
+        {4, "Please wait{"},
+        {5, "Game over"},
+        // The powerups by kind: slow motion, speed, one more life, points, stop, strength.
+        {6, "Slow motion!"},
+        {7, "Speed up!"},
+        {8, "Extra life!"},
+        {9, "Bonus points!"},
+        {10, "Freeze!"},
+        {11, "Super strength!"},
+        {13, "Lives"},
+        {15, "New best score!"},
+        {16, "Play again?"},
+        {17, "Yes"},
+        {18, "No"},
+        {19, "Question"},
+        {20, "Click to start"},
+        {21, "Level"},
+        {22, "On to level"},
+        {23, "The story goes on!"},
+        // Praise after a level, one picked at random.
+        {24, "Well done!"},
+        {25, "Great!"},
+        {26, "Excellent!"},
+        {27, "Super!"},
+        // The end of a game, and the first line of an area's load scene once it is complete.
+        {28, "Congratulations!"},
+        {29, "Here is the first question"},
+        {30, "Next question"},
+        {31, "Right!"},
+        {32, "Wrong!"},
+        {33, "Missed!"},
+        // The collectibles of the five areas, over the items panel.
+        {34, "Props"},
+        {35, "Gear"},
+        {36, "Gadgets"},
+        {37, "Booty"},
+        {38, "Parts"},
+        {39, "Try again for a better score"},
+        {43, "Try this puzzle again?"},
+    };
+    for (const auto& [n, text] : known) lines[n] = text;
     add_ui_lines(lines);
     return lines;
-}
-
-// ---- scenes ----
-
-struct SpotSpec {
-    std::string action, label;
-    int16_t x, y, w, h;
-};
-
-struct SceneSpec {
-    std::string name, title;
-    uint32_t sky, sea;  // background colours, top and bottom half
-    std::string ambience, music;
-    std::vector<SpotSpec> spots;
-    bool hub = false;
-};
-
-const std::vector<SceneSpec>& scene_specs()
-{
-    static const std::vector<SceneSpec> specs = {
-        {"menu01",
-         "Zandor Reef Rescue",
-         rgb555(40, 80, 160),
-         rgb555(20, 40, 100),
-         "bubbles",
-         "metheme",
-         {{"scene menu02", "Play", 220, 200, 200, 50},
-          {"scene menu03", "Options", 220, 270, 200, 50},
-          {"script gotoworld", "World", 220, 340, 200, 50}}},
-        {"menu02",
-         "Who is playing?",
-         rgb555(60, 60, 140),
-         rgb555(30, 30, 90),
-         "bubbles",
-         "metheme",
-         {{"scene world01", "Start", 220, 220, 200, 50}, {"scene menu01", "Back", 20, 410, 120, 50}}},
-        {"menu03",
-         "Options",
-         rgb555(90, 60, 140),
-         rgb555(50, 30, 90),
-         "bubbles",
-         "metheme",
-         {{"scene menu01", "Back", 20, 410, 120, 50}}},
-        {"world01",
-         "The Reef",
-         rgb555(60, 160, 220),
-         rgb555(20, 100, 140),
-         "waves",
-         "wotheme",
-         {{"scene zrload01", "Reef", 60, 300, 160, 50}, {"scene menu01", "Menu", 20, 410, 120, 50}},
-         true},
-        {"zrload01",
-         "Zandor Reef",
-         rgb555(200, 140, 60),
-         rgb555(120, 70, 30),
-         "hum",
-         "zrtheme",
-         {{"scene world01", "Back", 20, 410, 120, 50}}},
-    };
-    return specs;
-}
-
-CameraSpec camera_for(const SceneSpec& s)
-{
-    CameraSpec c;
-    c.version = 23;
-    c.camera_z = 500;
-    c.focal = 1;
-    c.ambient_red = c.ambient_green = c.ambient_blue = 200;
-    c.music_bank = s.ambience;
-    c.music_track = s.music;
-    if (s.hub) c.focal = 480;  // 480 picture pixels span the characters' view
-    return c;
-}
-
-std::vector<uint8_t> scene_file(const SceneSpec& s)
-{
-    std::vector<RecordBytes> records{write_camera(camera_for(s))};
-
-    SpriteRecord logo;
-    logo.header.name = "logo";
-    logo.header.x = 170;
-    logo.header.y = 40;
-    logo.header.z = 100;
-    records.push_back(write_sprite(logo));
-
-    AnimRecord bubble;
-    bubble.header.name = "bubble";
-    bubble.header.x = 560;
-    bubble.header.y = 300;
-    bubble.header.z = 50;
-    bubble.frame_count = 3;
-    bubble.fps = 4;
-    bubble.looping = true;
-    bubble.ping_pong = true;
-    records.push_back(write_anim(bubble));
-
-    for (const SpotSpec& sp : s.spots) {
-        SpotRecord r;
-        r.action = sp.action;
-        r.label = sp.label;
-        r.x_a = sp.x;
-        r.x_b = static_cast<int16_t>(sp.x + sp.w);
-        r.y_a = sp.y;
-        r.y_b = static_cast<int16_t>(sp.y + sp.h);
-        r.hover_mode = 2;
-        r.score_area = -1;
-        r.score_game = -1;
-        r.click_sound = "clickselect";
-        records.push_back(write_spot(r));
-    }
-
-    if (s.hub) {
-        CharRecord kim;
-        kim.name = "kim";
-        // In front of the camera (at z 500), feet below the view's middle, about 140 pixels tall.
-        kim.x = -50;
-        kim.y = -100;
-        kim.z = 900;
-        kim.heading = 4096;  // facing the viewer
-        kim.scale = 60;
-        records.push_back(write_char(kim));
-        // A collectible's box: name, scale, left, top, depth, heading, tilt, size, distance, lift.
-        RecordBuilder coin(write_plain_record("BOOT", 16, "coin"));
-        coin.f32(42, 480).f32(46, 60).f32(50, 0).i16(54, 4096).i16(60, 100).i16(62, 100);
-        put_box_view(coin, box_view(100, true));
-        records.push_back(coin.take());
-    }
-    return write_scene(records);
-}
-
-std::vector<uint8_t> scene_art(const SceneSpec& s)
-{
-    Picture bg(640, 480, s.sky);
-    bg.rect(0, 240, 640, 240, s.sea);
-    for (int y = 250; y < 480; y += 40) bg.rect(0, y, 640, 2, s.sky);  // ripples
-    for (const SpotSpec& sp : s.spots) {
-        bg.rect(sp.x, sp.y, sp.w, sp.h, rgb555(20, 20, 40));
-        bg.frame(sp.x, sp.y, sp.w, sp.h, 3, rgb555(255, 255, 255));
-    }
-    bg.text(8, 464, s.name, 2, rgb555(255, 255, 255));
-
-    Picture logo(300, 60, rgb555(250, 200, 40));
-    logo.frame(0, 0, 300, 60, 4, rgb555(120, 60, 0));
-    logo.text_centred(150, 18, s.title, 3, rgb555(60, 20, 0));
-
-    std::vector<OmtWriterEntry> entries{canvas_entry(1, "background", bg), canvas_entry(2, "logo", logo)};
-    for (uint16_t f = 1; f <= 3; ++f) {
-        Picture b(40, 40, kKey);
-        const int r = 6 + 4 * f;
-        b.rect(20 - r, 20 - r, 2 * r, 2 * r, rgb555(200, 240, 255));
-        b.frame(20 - r, 20 - r, 2 * r, 2 * r, 2, rgb555(255, 255, 255));
-        entries.push_back(canvas_entry(2u + f, "bubble0" + std::to_string(f), b, true));
-    }
-    return write_omt(entries);
 }
 
 // ---- movies ----
@@ -396,8 +258,15 @@ struct MovieSpec {
     uint8_t r, g, b;
 };
 constexpr MovieSpec kMovies[] = {
-    {"mlegal", 20, 20, 20}, {"mdorn", 200, 40, 40},     {"mwuq", 40, 160, 60},
-    {"myuw", 40, 80, 200},  {"mwobbert", 200, 180, 40}, {"mintro", 40, 200, 200},
+    {"mlegal", 20, 20, 20},
+    {"mdorn", 200, 40, 40},
+    {"mwuq", 40, 160, 60},
+    {"myuw", 40, 80, 200},
+    {"mwobbert", 200, 180, 40},
+    {"mintro", 40, 200, 200},
+    // After the last area: the end of the story, then the credits.
+    {"mEnd", 240, 240, 240},
+    {"mCredits", 30, 30, 60},
 };
 
 // Every collectible a scene places gets a model of its folder's shape, so no
@@ -423,6 +292,74 @@ void add_item_models(Files& files)
     }
 }
 
+// The entries of an archive of the folder as writer entries (empty when it is missing).
+std::vector<OmtWriterEntry> archive_entries(const Files& files, const std::string& path)
+{
+    std::vector<OmtWriterEntry> entries;
+    const auto found = files.find(path);
+    if (found == files.end()) return entries;
+    auto archive = parse_omt(found->second);
+    if (!archive) throw std::logic_error("the sample archive " + path + " does not read back");
+    for (const OmtEntry& e : archive->entries) {
+        const std::span<const uint8_t> data = resource_data(*archive, e);
+        entries.push_back(
+            {std::string(type_code_view(e.type_code)), e.id, e.name, std::vector<uint8_t>(data.begin(), data.end())});
+    }
+    return entries;
+}
+
+bool holds(const std::vector<OmtWriterEntry>& entries, std::string_view type, std::string_view name)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const OmtWriterEntry& e) { return e.type == type && iequals(e.name, name); });
+}
+
+// What a scene names and its folder lacks: its music and ambience (a tone in
+// the archive the game looks in first) and the pictures of its sprites. A
+// numbered sprite ("blue1") whose picture is missing shows the picture of its
+// unnumbered name ("blue") when the scene has one, as copies of one object do;
+// any other gets a plain block.
+void complete_scenes(Files& files)
+{
+    std::vector<std::string> scenes;
+    for (const auto& [path, bytes] : files)
+        if (path.rfind("Scenes/", 0) == 0) scenes.push_back(path.substr(7, path.size() - 7 - 5));
+    for (const std::string& name : scenes) {
+        auto scene = parse_scene_file(files.at("Scenes/" + name + ".scn3"));
+        if (!scene) throw std::logic_error("the sample scene " + name + " does not read back");
+        const std::string area = name.substr(0, 2), stem = name.substr(0, name.size() - 2);
+        const std::string music = "Music/" + area + ".omt", ambience = "Sounds/" + stem + ".omt";
+        if (const std::string track(trim_ascii_space(scene->music_track)); !track.empty())
+            if (!holds(archive_entries(files, music), "Wave", track)) add_tones(files, music, {track});
+        if (const std::string bank(trim_ascii_space(scene->music_bank)); !bank.empty())
+            if (!holds(archive_entries(files, ambience), "Wave", bank) &&
+                !holds(archive_entries(files, music), "Wave", bank))
+                add_tones(files, ambience, {bank});
+
+        const std::string art_path = "Sceneart/" + name + ".omt";
+        std::vector<OmtWriterEntry> art = archive_entries(files, art_path);
+        bool changed = false;
+        for (const SceneRecord& r : scene->records) {
+            if (!r.has_tag("2DOB")) continue;
+            const std::string picture = read_2dob_record(r).header.name;
+            if (picture.empty() || holds(art, "Canv", picture)) continue;
+            std::string plain = picture;
+            while (!plain.empty() && plain.back() >= '0' && plain.back() <= '9') plain.pop_back();
+            const auto like = std::find_if(
+                art.begin(), art.end(), [&](const OmtWriterEntry& e) { return e.type == "Canv" && e.name == plain; });
+            OmtWriterEntry added =
+                like != art.end() ? *like : canvas_entry(0, "", Picture(40, 40, rgb555(200, 200, 200)));
+            added.name = picture;
+            art.push_back(std::move(added));
+            changed = true;
+        }
+        if (!changed) continue;
+        uint32_t id = 1;
+        for (OmtWriterEntry& e : art) e.id = id++;
+        files[art_path] = write_omt(art);
+    }
+}
+
 Files build_files()
 {
     Files files;
@@ -436,23 +373,12 @@ Files build_files()
     files["Text/errors.qj3"] =
         write_line_file({"Zandor Reef Rescue (sample data)", "File missing", "Out of memory"}, kDefaultScrambleKey);
 
-    for (const SceneSpec& s : scene_specs()) {
-        files["Scenes/" + s.name + ".scn3"] = scene_file(s);
-        files["Sceneart/" + s.name + ".omt"] = scene_art(s);
-        files["Text/" + s.name + ".qj3"] =
-            write_line_file({s.title, "A scene of the sample game."}, kDefaultScrambleKey);
-    }
+    add_road_scenes(files);
 
     files["Sounds/interface.omt"] = sound_archive({{"bloopmouseover", tone(880, 80, 6000)},
                                                    {"clickselect", tone(660, 60, 8000)},
                                                    {"poweralarm", tone(1320, 200, 5000)},
                                                    {"locked", tone(220, 150, 8000)}});
-    files["Sounds/menu.omt"] = sound_archive({{"bubbles", tone(110, 1000, 2000)}});
-    files["Sounds/world.omt"] = sound_archive({{"waves", tone(82, 1000, 2000)}});
-    files["Sounds/zrload.omt"] = sound_archive({{"hum", tone(147, 1000, 2000)}});
-    files["Music/me.omt"] = sound_archive({{"metheme", tone(262, 1000, 4000)}});
-    files["Music/wo.omt"] = sound_archive({{"wotheme", tone(330, 1000, 4000)}});
-    files["Music/zr.omt"] = sound_archive({{"zrtheme", tone(392, 1000, 4000)}});
 
     files["Models/People/kim/kim_model.GR2"] = figure_model_file();
     files["Models/People/kim/kim_model.omt"] = figure_texture_archive(figure_shirt("kim"));
@@ -477,21 +403,13 @@ Files build_files()
     add_actor_game_files(files);
     add_alley_files(files);
     add_lasso_files(files);
+    add_game_pages(files);
     add_item_models(files);
+    complete_scenes(files);
     return files;
 }
 
 }  // namespace
-
-const std::vector<std::string>& sample_game_scenes()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const SceneSpec& s : scene_specs()) n.push_back(s.name);
-        return n;
-    }();
-    return names;
-}
 
 std::vector<std::string> write_sample_game(const std::filesystem::path& folder)
 {

@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "base/text.hpp"
 #include "gamedata/qj3.hpp"
 #include "omt/omt.hpp"
 #include "tools/qj3_writer.hpp"
@@ -12,6 +13,47 @@
 #include "tools/wav_writer.hpp"
 
 namespace vask {
+
+namespace {
+
+// 3 x 5 pixel shapes in the font's glyph order, five rows of three bits, top
+// row in the high bits. Lower case reuses the capitals so one table serves both.
+constexpr std::array<uint16_t, 36> kDigitsAndCapitals = {
+    0b111'101'101'101'111, 0b010'110'010'010'111, 0b111'001'111'100'111, 0b111'001'111'001'111, 0b101'101'111'001'001,
+    0b111'100'111'001'111, 0b111'100'111'101'111, 0b111'001'001'001'001, 0b111'101'111'101'111,
+    0b111'101'111'001'111,  // 0-9
+    0b010'101'111'101'101, 0b110'101'110'101'110, 0b011'100'100'100'011, 0b110'101'101'101'110, 0b111'100'110'100'111,
+    0b111'100'110'100'100, 0b011'100'101'101'011, 0b101'101'111'101'101, 0b111'010'010'010'111, 0b001'001'001'101'010,
+    0b101'101'110'101'101, 0b100'100'100'100'111, 0b101'111'111'101'101, 0b110'101'101'101'101, 0b010'101'101'101'010,
+    0b110'101'110'100'100, 0b010'101'101'110'011, 0b110'101'110'101'101, 0b011'100'010'001'110, 0b111'010'010'010'010,
+    0b101'101'101'101'111, 0b101'101'101'101'010, 0b101'101'111'111'101, 0b101'101'010'101'101, 0b101'101'010'010'010,
+    0b111'001'010'100'111,  // A-Z
+};
+// ! ' , - $ { & ? . + = * :  ("{" stands for the ellipsis; the game's texts
+// write "=" for a percent sign, "3=" in the statistics, and "*" for "out of",
+// "3*5" on the items panel, so those two look like "%" and "/")
+constexpr std::array<uint16_t, 13> kPunctuation = {
+    0b010'010'010'000'010, 0b010'010'000'000'000, 0b000'000'000'010'100, 0b000'000'111'000'000, 0b011'110'010'011'110,
+    0b000'000'000'000'101, 0b010'101'010'101'011, 0b111'001'010'000'010, 0b000'000'000'000'010, 0b000'010'111'010'000,
+    0b101'001'010'100'101, 0b001'001'010'100'100, 0b000'010'000'010'000,
+};
+
+}  // namespace
+
+uint16_t kit_glyph_shape(char ch)
+{
+    if (ch >= '0' && ch <= '9') return kDigitsAndCapitals[static_cast<size_t>(ch - '0')];
+    if (ch >= 'A' && ch <= 'Z') return kDigitsAndCapitals[static_cast<size_t>(10 + ch - 'A')];
+    if (ch >= 'a' && ch <= 'z') return kDigitsAndCapitals[static_cast<size_t>(10 + ch - 'a')];
+    constexpr std::string_view punct = "!',-${&?.+=*:";
+    auto at = punct.find(ch);
+    return at == std::string_view::npos ? 0 : kPunctuation[at];
+}
+
+bool kit_glyph_bit(uint16_t shape, int col, int row)
+{
+    return (shape >> ((4 - row) * 3 + (2 - col)) & 1) != 0;
+}
 
 KitPicture::KitPicture(uint16_t width, uint16_t height, uint32_t fill)
     : w(width), h(height), px(size_t{width} * height, fill)
@@ -54,6 +96,23 @@ KitPicture& KitPicture::digits(int x, int y, std::string_view text, int scale, u
     return *this;
 }
 
+KitPicture& KitPicture::text(int x, int y, std::string_view s, int scale, uint32_t v)
+{
+    for (const char ch : s) {
+        const uint16_t shape = kit_glyph_shape(ch);
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (kit_glyph_bit(shape, col, row)) rect(x + col * scale, y + row * scale, scale, scale, v);
+        x += 4 * scale;
+    }
+    return *this;
+}
+
+KitPicture& KitPicture::text_centred(int cx, int y, std::string_view s, int scale, uint32_t v)
+{
+    return text(cx - static_cast<int>(s.size()) * 2 * scale, y, s, scale, v);
+}
+
 OmtWriterEntry KitPicture::entry(uint32_t id, std::string name, bool keyed) const
 {
     CanvasContent c;
@@ -76,7 +135,7 @@ RecordBytes game_camera(float scene_mode, std::string music_track)
     CameraSpec c;
     c.version = 23;
     c.camera_z = 500;
-    c.focal = 1;
+    c.focal = 480;  // 480 picture pixels span the characters' view, so kit_char figures stand at their size
     c.ambient_red = c.ambient_green = c.ambient_blue = 200;
     c.music_track = std::move(music_track);
     return RecordBuilder(write_camera(c)).f32(162, scene_mode).take();
@@ -142,7 +201,11 @@ std::vector<uint8_t> short_tone(uint32_t hz)
 
 void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names)
 {
-    const std::string path = "Sounds/" + std::string(bank) + ".omt";
+    add_tones(files, "Sounds/" + std::string(bank) + ".omt", names);
+}
+
+void add_tones(SampleFiles& files, const std::string& path, const std::vector<std::string>& names)
+{
     std::vector<OmtWriterEntry> entries;
     // Scenes share banks such as "qj": sounds another scene put in stay.
     if (const auto found = files.find(path); found != files.end()) {
@@ -154,7 +217,8 @@ void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<
         }
     }
     for (const std::string& name : names) {
-        const bool held = std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+        const bool held =
+            std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return iequals(e.name, name); });
         if (!held) entries.push_back({"Wave", 0, name, short_tone(300 + 40 * (entries.size() % 16))});
     }
     uint32_t id = 1;

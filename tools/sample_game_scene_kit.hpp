@@ -24,6 +24,11 @@ inline constexpr std::string_view kStartsHidden = "result 99";
 
 inline constexpr uint32_t kKitKey = rgb555(255, 0, 255);  // transparent pixels of keyed pictures
 
+// The sample font's 3 x 5 shape of a character: five rows of three bits, top
+// row in the high bits; lower case shares the capitals, unknown characters are blank.
+uint16_t kit_glyph_shape(char ch);
+bool kit_glyph_bit(uint16_t shape, int col, int row);
+
 struct KitPicture {
     uint16_t w = 0, h = 0;
     std::vector<uint32_t> px;
@@ -33,6 +38,9 @@ struct KitPicture {
     KitPicture& frame(int x, int y, int rw, int rh, int t, uint32_t v);
     // Digits 0-9 as seven-segment strokes, each cell 3 x 5 times scale.
     KitPicture& digits(int x, int y, std::string_view text, int scale, uint32_t v);
+    // Text in the sample font's shapes; every character advances 4 * scale.
+    KitPicture& text(int x, int y, std::string_view s, int scale, uint32_t v);
+    KitPicture& text_centred(int cx, int y, std::string_view s, int scale, uint32_t v);
     OmtWriterEntry entry(uint32_t id, std::string name, bool keyed = false) const;
 };
 
@@ -82,6 +90,9 @@ RecordBytes kit_edge(std::string tag, std::string name, int16_t x, int16_t y, in
 // A bank of short distinct tones under the given names ("Sounds/{bank}.omt"); the
 // sounds an existing bank of that name holds are kept.
 void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names);
+// The same for any sound archive of the folder ("Music/zr.omt"); names are
+// compared without case, as the game looks sounds up.
+void add_tones(SampleFiles& files, const std::string& path, const std::vector<std::string>& names);
 
 // The sample figure (the kim model and its idle) under another character's
 // name, in a shirt colour of its own, so scenes can place the characters their

@@ -78,7 +78,7 @@ void add_flow_scripts(SampleFiles& files)
 {
     const std::vector<std::vector<std::string>> leave = {
         {"transition", "close"}, {"transition", "nextscene", "3"}, {"scene", "dummy"}};
-    for (const char* name : {"trans2", "trans3", "trans5", "trans6"})
+    for (const char* name : {"trans2", "trans3", "trans5", "trans6", "trans7"})
         files[std::string("Scripts/") + name + ".qj3"] = write_script_lines(leave, kDefaultScrambleKey);
     files["Scripts/kfmgb01.qj3"] = write_script_lines(
         {{"transition", "close"}, {"transition", "nextscene", "3"}, {"scene", "kfload01"}}, kDefaultScrambleKey);
@@ -92,27 +92,10 @@ void add_flow_scripts(SampleFiles& files)
         files["Scripts/" + a + "mgb01.qj3"] = write_script_lines(home, kDefaultScrambleKey);
         files["Scripts/" + a + "mglose.qj3"] = write_script_lines({{"idle", "1"}}, kDefaultScrambleKey);
     }
-    for (const char* area : {"zr", "kf", "dg", "cb", "bc"}) {
-        const std::string a(area);
-        files["Scripts/" + a + "triv01.qj3"] = write_script_lines(
-            {{"transition", "close"}, {"transition", "nextscene", "3"}, {"scene", a + "load01"}}, kDefaultScrambleKey);
-    }
-
-    // zrload01 is the sample's own; the other areas get a plain scene with a way back.
-    const uint32_t colours[] = {rgb555(60, 140, 80), rgb555(140, 80, 160), rgb555(60, 100, 160), rgb555(110, 110, 120)};
-    int i = 0;
-    for (const char* area : {"kf", "bc", "dg", "cb"}) {
-        const std::string name = std::string(area) + "load01";
-        if (!files.count("Scenes/" + name + ".scn3"))
-            add_table_scene(files,
-                            SceneTable{.name = name,
-                                       .mode = 0,
-                                       .top = colours[i],
-                                       .bottom = colours[i] ^ 0x0842u,
-                                       .spots = {{.action = "scene world01", .x = 20, .y = 410, .w = 120, .h = 50}},
-                                       .lines = {name}});
-        ++i;
-    }
+    // A won trivia round names where it goes on: its area's load scene, or
+    // with the Story option the story scene before the area's third game.
+    for (const char* area : {"zr", "kf", "dg", "cb", "bc"})
+        files["Scripts/" + std::string(area) + "triv01.qj3"] = write_script_lines(leave, kDefaultScrambleKey);
 }
 
 void add_table_scene(SampleFiles& files, const SceneTable& t)

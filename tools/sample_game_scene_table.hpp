@@ -77,10 +77,10 @@ struct SceneTable {
 // banks not yet written and the figures' model and animation files.
 void add_table_scene(SampleFiles& files, const SceneTable& table);
 
-// The flow scripts game scenes end with: "trans2", "trans3", "trans5" and
-// "trans6" close the bars and go to the scene named after the script
-// ("script trans3 zrload01"); "kfmgb01" goes on to kfload01 and "kfmglose"
-// only pauses. Also the area load scenes a game scene leaves for.
+// The flow scripts game scenes end with: "trans2", "trans3", "trans5",
+// "trans6" and "trans7" close the bars and go to the scene named after the
+// script ("script trans3 zrload01"), as does each area's trivia script;
+// "{area}mgb01" goes on to the area's load scene and "{area}mglose" only pauses.
 void add_flow_scripts(SampleFiles& files);
 
 }  // namespace vask

@@ -1,6 +1,7 @@
-// The sample game's menu script "gotoworld", started by menu01's "World"
-// hotspot: the bars close halfway, a caption from menu01's text table counts
-// down, the bars close, and world01 opens its bars as it starts.
+// The sample game's menu scripts: "gotoworld", started by menu01's
+// "Continue" hotspot (the bars close halfway, a caption from menu01's text
+// table counts down, the bars close, and world01 opens its bars as it
+// starts), and "movie", the story shown again.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,6 +19,8 @@ void add_script_files(std::map<std::string, std::vector<uint8_t>>& files)
                                                          {"transition", "nextscene", "3"},
                                                          {"scene", "world01"}},
                                                         kDefaultScrambleKey);
+    // "Watch the story again?" in the menu, answered yes: the opening movie over the scene.
+    files["Scripts/movie.qj3"] = write_script_lines({{"movie", "mintro"}}, kDefaultScrambleKey);
 }
 
 }  // namespace vask

@@ -218,6 +218,12 @@ void setup_actor_controllers(ActorWorld& w, EngineHost& host, bool has_logic)
     if (!has_logic) w.scene_state.scripts_enabled = true;
 }
 
+bool with_actor_world_setup(World& world, bool has_logic)
+{
+    return with_actor_world(world,
+                            [&](ActorWorld& w, EngineHost& host) { setup_actor_controllers(w, host, has_logic); });
+}
+
 bool player_walks_to_door(World& world)
 {
     const ActorWorld* w = actor_world_ref(world);

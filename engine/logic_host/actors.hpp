@@ -52,6 +52,9 @@ std::vector<Entity> link_actors_to_entities(World& world, const std::vector<Acto
 // scene's logic exists. Without a scene logic the actors start their own
 // scripts by themselves.
 void setup_actor_controllers(ActorWorld& world, EngineHost& host, bool has_logic);
+// setup_actor_controllers in the actor-world scope, when a scene's logic
+// starts. False without a world.
+bool with_actor_world_setup(World& world, bool has_logic);
 
 // True while the player actor runs an actor script and its current animation
 // is "walk" or "door": the player is walking to a door and a scene change waits.

@@ -21,6 +21,13 @@ constexpr CanvasColour kGreen{0, kFull, 0};
 constexpr CanvasColour kYellow{kFull, kFull, 0};
 constexpr CanvasColour kCyan{0, kFull, kFull};
 
+// The canvas as the scene left it, while the boxes are drawn over it.
+struct HitboxUnderlay {
+    std::vector<uint8_t> pixels;
+    bool shown = false;
+    bool held = false;
+};
+
 struct Box {
     CanvasColour colour;
     int32_t x0, y0, x1, y1;
@@ -68,7 +75,10 @@ void draw_hitboxes(World& world)
     });
 
     LogicCanvas& canvas = world.resource<LogicCanvas>();
-    canvas_clear(canvas);
+    HitboxUnderlay& under = world.init_resource<HitboxUnderlay>();
+    under.pixels = canvas.pixels;
+    under.shown = canvas.shown;
+    under.held = true;
     canvas.shown = true;
     for (const Box& b : boxes) {
         canvas_draw_line(canvas, b.colour, b.x0, b.y0, b.x1, b.y0);
@@ -83,11 +93,25 @@ void draw_hitboxes(World& world)
     }
 }
 
+void restore_hitbox_underlay(World& world)
+{
+    HitboxUnderlay* under = world.get_resource<HitboxUnderlay>();
+    if (!under || !under->held) return;
+    LogicCanvas& canvas = world.resource<LogicCanvas>();
+    canvas.pixels.swap(under->pixels);
+    canvas.shown = under->shown;
+    under->held = false;
+}
+
 void add_hitbox_overlay(App& app)
 {
+    app.init_resource<HitboxUnderlay>();
     app.add_systems(Update, system("draw_hitboxes", draw_hitboxes)
                                 .after(frame::kUpdateLogicHost)
                                 .before(frame::kUploadCanvas)
+                                .run_if(in_state(AppState::Playing)));
+    app.add_systems(Update, system("restore_hitbox_underlay", restore_hitbox_underlay)
+                                .after(frame::kUploadCanvas)
                                 .run_if(in_state(AppState::Playing)));
 }
 

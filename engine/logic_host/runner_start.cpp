@@ -86,10 +86,7 @@ void start_scene_logic(World& world)
 
     const bool resumed = build_scene_actors(world);
     std::unique_ptr<SceneLogic> logic = open_scene_logic(name, static_cast<uint16_t>(mode));
-    if (!resumed) {
-        const bool has_logic = logic != nullptr;
-        with_actor_world(world, [&](ActorWorld& w, EngineHost& host) { setup_actor_controllers(w, host, has_logic); });
-    }
+    if (!resumed) with_actor_world_setup(world, logic != nullptr);
     if (!logic) {
         take_scene_logic(world);  // a scene without logic runs with an empty slot
         return;

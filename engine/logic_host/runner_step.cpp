@@ -81,6 +81,8 @@ void first_pass(World& world, std::vector<ActorOutput> queue, bool has_logic, st
                         if (auto id = host.find_object_nth(show->object, 0)) host.set_object_hidden(*id, false);
                     } else if (const auto* hide = std::get_if<cmd::Hide>(&v.command)) {
                         if (auto id = host.find_object_nth(hide->object, 0)) host.set_object_hidden(*id, true);
+                    } else if (const auto* set = std::get_if<cmd::SetChar>(&v.command)) {
+                        if (ActorWorld* actors = actor_world_mut(world)) actors->character = set->character;
                     } else if (const auto* ev = std::get_if<cmd::Event>(&v.command)) {
                         std::string line = ev->name;
                         for (const std::string& arg : ev->args) line += " " + arg;
@@ -97,8 +99,10 @@ void first_pass(World& world, std::vector<ActorOutput> queue, bool has_logic, st
                                     return {};
                             },
                             v.command);
+                        // Without a bank of its own, the sound comes from the character a
+                        // setchar named; the empty name falls back to the scene's banks.
                         const ActorWorld* actors = actor_world_ref(world);
-                        const std::string fallback = actors ? actors->sound_bank : std::string();
+                        const std::string fallback = actors ? actors->character : std::string();
                         play_logic_sound(world, sound, bank ? *bank : fallback, false);
                     } else {
                         log_debug(kLog, "actor {}: script command {} not run", v.row, debug_form(v.command));

@@ -14,6 +14,15 @@
 
 namespace vask {
 
+namespace {
+
+// Frames one animation may step in one frame of the game. Far beyond any rate
+// the game sets; a rate of +inf (a step of 0 s) or a huge one stops here
+// instead of holding the frame.
+constexpr int kMaxStepsPerFrame = 1000;
+
+}  // namespace
+
 std::pair<size_t, size_t> frame_range(const FrameAnim& anim)
 {
     if (anim.frames.empty()) return {0, 0};
@@ -61,7 +70,11 @@ void step_frame_anim(FrameAnim& anim, float dt)
             if (!anim.hold) anim.current = lo;
             if (anim.pause > 0.0f) anim.wait = anim.pause;
         };
-        while (anim.playing && anim.time >= step) {
+        for (int steps = 0; anim.playing && anim.time >= step; ++steps) {
+            if (steps == kMaxStepsPerFrame) {
+                anim.time = 0.0f;  // the time it could not step is dropped
+                break;
+            }
             anim.time -= step;
             if (anim.rewinding == 1) {
                 if (anim.current <= lo) {

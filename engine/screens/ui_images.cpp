@@ -25,9 +25,10 @@ constexpr std::string_view kLog = "vask::ui";
 constexpr std::string_view kMainArchive = "qj3.omt";
 constexpr std::array<std::string_view, 5> kPictureNames{"namemenu", "smallmenu", "news01", "news02", "arrow"};
 
-// Whether the main archive's failure was already reported.
-struct UiArchiveWarned {
-    bool warned = false;
+// The game folder whose main archive could not be read (held, so that the
+// comparison by identity cannot meet a new folder at the old one's address).
+struct UiArchiveFailed {
+    std::optional<Vfs> in;
 };
 
 struct DrawEntry {
@@ -36,17 +37,14 @@ struct DrawEntry {
     int32_t depth = 0;
 };
 
-// The cache warns at every failed open; after the first, look quietly and
-// hand the archive to the cache only once it reads.
+// A main archive that cannot be read is read (and warned about, by the cache)
+// once per game folder, not again every frame; a new folder tries again.
 std::shared_ptr<const OmtArchive> open_main_archive(World& world, const Vfs& vfs)
 {
-    auto& warned = world.init_resource<UiArchiveWarned>().warned;
-    if (warned) {
-        auto bytes = vfs_read(vfs, kMainArchive);
-        if (!bytes || !parse_omt(std::move(bytes).value())) return nullptr;
-    }
+    const auto& failed = world.init_resource<UiArchiveFailed>().in;
+    if (failed && &failed->impl() == &vfs.impl()) return nullptr;
     auto archive = load_omt_cached(world.resource<OmtCache>(), vfs, kMainArchive);
-    if (!archive) world.resource<UiArchiveWarned>().warned = true;
+    world.resource<UiArchiveFailed>().in = archive ? std::nullopt : std::optional<Vfs>(vfs);
     return archive;
 }
 

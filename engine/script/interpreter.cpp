@@ -74,10 +74,13 @@ public:
             if (const ActorWorld* actors = actor_world_ref(world_))
                 exists = find_actor_by_name(*actors, c.character).first;
         }
-        if (exists)
+        if (exists) {
             r_.character = c.character;
-        else
+            // Actor sounds without a bank of their own play from this character's.
+            if (ActorWorld* actors = actor_world_mut(world_)) actors->character = c.character;
+        } else {
             log_debug(kLog, "script {}: setchar {}: no such object", r_.name, c.character);
+        }
         return Next::Go;
     }
 

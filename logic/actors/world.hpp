@@ -342,6 +342,9 @@ struct ActorWorld {
     std::vector<Actor> actors;
     std::array<WalkMap, 2> walk_maps;
     std::string walk_sound, run_sound, sound_bank;
+    // The character a "setchar" script command named last: the bank of actor
+    // script sounds that name none. Empty until then.
+    std::string character;
     std::vector<Touchable> touchables;
     std::vector<ActorOutput> output;
     std::optional<std::vector<uint8_t>> walk_mask;

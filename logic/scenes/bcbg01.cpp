@@ -7,6 +7,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -195,11 +196,8 @@ void DanceGame::start_next_sequence(EngineHost& host)
     } else {
         // Never the same square twice in a row.
         const int16_t before = s_.sequence[k - 1];
-        int16_t cue = 0;
-        do {
-            cue = static_cast<int16_t>(host.host_random() % kDanceSquares);
-        } while (cue == before);
-        s_.sequence[k] = cue;
+        const auto other = [&](uint32_t v) { return static_cast<int16_t>(v) != before; };
+        s_.sequence[k] = static_cast<int16_t>(draw_usable(host, kDanceSquares, other).value_or(0));
     }
 
     if (k % 4 != 0) {
@@ -298,8 +296,11 @@ void DanceGame::button_down(EngineHost& host, const InputEvent& event)
         host.set_object_hidden(*square, false);
         host.play_sound(fmt::format("tone{}", i + 1), "bcbg", false);
         s_.player_pos = static_cast<int16_t>(s_.player_pos + 1);
-        play_dance_move(host, static_cast<int16_t>(i + 1), 0);
-        const bool closes_fourth = s_.seq_length % 4 == 0 && s_.player_pos == s_.seq_length;
+        // The click that completes the sequence dances its move once: the end of
+        // that move starts the next sequence. The others dance on until replaced.
+        const bool completes = s_.player_pos == s_.seq_length;
+        play_dance_move(host, static_cast<int16_t>(i + 1), completes ? int16_t{1} : int16_t{0});
+        const bool closes_fourth = s_.seq_length % 4 == 0 && completes;
         start_score_tally(base_, host, closes_fourth ? 100 : 25, saturating_cast<int16_t>(r->x),
                           saturating_cast<int16_t>(r->y));
         return;

@@ -2,6 +2,7 @@
 
 #include "base/arith.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -80,10 +81,8 @@ void FallingRocksGame::drop_rock(EngineHost& host)
     // The interval is drawn again even when no slot is free.
     if (all_falling) return;
 
-    size_t slot = 0;
-    do {
-        slot = host.host_random() % 3;
-    } while (s_.rocks[slot].sprite && s_.rocks[slot].falling);
+    const auto free_slot = [&](uint32_t v) { return !(s_.rocks[v].sprite && s_.rocks[v].falling); };
+    const size_t slot = draw_usable(host, 3, free_slot).value_or(0);
     FallingRock& rock = s_.rocks[slot];
     if (!rock.sprite) {
         rock.sprite = host.spawn_sceneart_anim(kRockArt[slot], kRockFrames, 0.0f, 0.0f, 0.0f, 0.0f);

@@ -8,6 +8,7 @@
 
 #include "base/arith.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 
 namespace vask {
@@ -74,11 +75,10 @@ int16_t ChimesPuzzle::check_complete_columns()
 void ChimesPuzzle::deal(EngineHost& host)
 {
     std::array<bool, kChimeCells> taken{};
+    // Every layout leaves a usable stone for each draw, so the fallback 0 is never taken.
     const auto draw = [&](uint32_t range, uint32_t offset, auto&& usable) {
-        const auto next = [&] { return static_cast<int16_t>(host.host_random() % range + offset); };
-        int16_t v = next();
-        while (!usable(v)) v = next();
-        return v;
+        const auto shifted = [&](uint32_t v) { return usable(static_cast<int16_t>(v + offset)); };
+        return static_cast<int16_t>(draw_usable(host, range, shifted).value_or(0) + offset);
     };
     const auto free = [&](int16_t v) { return !taken[static_cast<size_t>(v)]; };
 
@@ -112,9 +112,13 @@ void ChimesPuzzle::deal(EngineHost& host)
 
 void ChimesPuzzle::lay_out_stones(EngineHost& host)
 {
-    do {
+    // Dealt again while a column comes out complete; a random source that keeps
+    // dealing the same board gives up after as many deals as a single draw may
+    // take, and the board stays as dealt.
+    for (int deals = 0; deals < kMaxRedraws; ++deals) {
         deal(host);
-    } while (check_complete_columns() > 0);
+        if (check_complete_columns() == 0) break;
+    }
     place_stones(host);
     // The previous stage faded every stone out; the new board brings them back.
     for (const int16_t v : s_.cells) {

@@ -12,6 +12,7 @@
 #include "logic/actors/players/labp.hpp"
 #include "logic/actors/robots/lbot.hpp"
 #include "logic/actors/walker.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/cbmgc01.hpp"
 
 namespace vask {
@@ -78,12 +79,12 @@ void LassoGame::release_robot_step(ActorWorld& w, EngineHost& host, float s)
         return r && *r < w.actors.size() && !w.actors[*r].active;
     });
     if (any_out) {
-        size_t pick = 0;
-        for (;;) {
-            pick = host.host_random() % kLassoRobots;
-            const std::optional<size_t>& r = s_.robot_rows[pick];
-            if (r && *r < w.actors.size() && !w.actors[*r].active) break;
-        }
+        const auto waiting = [&](uint32_t v) {
+            const std::optional<size_t>& r = s_.robot_rows[v];
+            return r && *r < w.actors.size() && !w.actors[*r].active;
+        };
+        // any_out promises a waiting robot, so the draw always finds one.
+        const size_t pick = draw_usable(host, kLassoRobots, waiting).value_or(0);
         if (!s_.spawn_points.empty()) {
             const size_t row = *s_.robot_rows[pick];
             const ObjectId spawn = s_.spawn_points[host.host_random() % s_.spawn_points.size()];

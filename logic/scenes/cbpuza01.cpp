@@ -174,11 +174,13 @@ void SwitchPuzzle::toggle_switch(EngineHost& host, int32_t n)
 
     const auto i = static_cast<size_t>(n);
     const std::optional<ObjectId> sw = host.find_object(switch_name(i));
-    // A switch still swinging takes no second toggle, and the pattern stays as it was.
-    if (!sw || host.anim_playing(*sw) || host.object_hidden(*sw)) return;
-    host.restart_anim(*sw);
-    s_.switch_on[i - 1] ^= 1;
-    play_numbered_sound(host, "switch");
+    // A switch still swinging (or one not shown) does not flip, but the click
+    // still counts as a try at the pattern: without a match it is a wrong toggle.
+    if (sw && !host.anim_playing(*sw) && !host.object_hidden(*sw)) {
+        host.restart_anim(*sw);
+        s_.switch_on[i - 1] ^= 1;
+        play_numbered_sound(host, "switch");
+    }
 
     const std::optional<size_t> k = match_switch_pattern(s_, b.round);
     if (!k) {

@@ -7,6 +7,7 @@
 
 #include "base/arith.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 #include "logic/scenes/tray.hpp"
 

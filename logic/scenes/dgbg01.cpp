@@ -7,6 +7,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -282,14 +283,9 @@ void RowboatGame::update(EngineHost& host, float dt)
         s_.spawn_time -= 1.0f;
         return;
     }
-    size_t i = 0;
-    do {
-        i = host.host_random() % kFishCount;
-    } while (s_.fish[i].active);
-    int16_t side = 0;
-    do {
-        side = static_cast<int16_t>(host.host_random() % 4);
-    } while (side == s_.last_side);
+    const size_t i = draw_usable(host, kFishCount, [&](uint32_t f) { return !s_.fish[f].active; }).value_or(0);
+    const auto side = static_cast<int16_t>(
+        draw_usable(host, 4, [&](uint32_t v) { return static_cast<int16_t>(v) != s_.last_side; }).value_or(0));
     launch_fish(host, i, side);
     s_.last_side = side;
 }

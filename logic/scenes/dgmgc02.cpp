@@ -111,15 +111,24 @@ void BoxingGame::draw_bars(EngineHost& host)
     host.redraw_canvas_rects(kBarColour, rects, true);
 }
 
+void BoxingGame::restart(EngineHost& host)
+{
+    restart_requested_ = true;
+    SceneLogic::restart(host);
+}
+
 void BoxingGame::leave(EngineHost& host)
 {
     host.redraw_canvas_rects(kBarColour, {}, false);
-    // A fight left before its end gives the coin game back as it was, with no
-    // result: the level the coin game wrote into 492 is not a result.
-    if (saved_coin_game_) {
-        host.store_named(kCoinGame, std::move(saved_coin_game_));
-        if (!knocked_out()) host.write_var(kFightVar, 0);
+    if (restart_requested_) {
+        // The fight starts over: the next one takes the coin game over again and
+        // reads the same level from 492, where a knock-out may have left its result.
+        host.write_var(kFightVar, s_.fight_level);
+        if (saved_coin_game_) host.store_named(kCoinGame, std::move(saved_coin_game_));
     }
+    // Left any other way before its end (the end dialog's quit, the menu, the
+    // map), the fight ends the coin game too: a later visit starts it afresh.
+    saved_coin_game_.reset();
 }
 
 void BoxingGame::update(EngineHost& host, float dt_ms)

@@ -50,6 +50,8 @@ public:
 
     void enter(EngineHost& host) override;
     void leave(EngineHost& host) override;
+    // The end dialog's play again: the same fight, with the coin game held on.
+    void restart(EngineHost& host) override;
     void update(EngineHost& host, float dt_ms) override;
     void draw_hud(EngineHost& host, std::vector<HudDrawItem>& list) override;
     void pointer_moved(EngineHost& host, int32_t x, int32_t y) override;
@@ -74,6 +76,7 @@ private:
 
     BoxingState s_;
     BoxedLogicObject saved_coin_game_;
+    bool restart_requested_ = false;
 };
 
 // The steps that reach the fighters through the borrowed actor world; each

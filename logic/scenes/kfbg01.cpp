@@ -10,6 +10,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -71,11 +72,13 @@ constexpr Piece kL5d[] = {{0, 4}, {3, 1}, {6, 1}, {9, 10}, {87, 2}, {165, 2}, {2
 
 int16_t draw_anchor(EngineHost& host, AnchorRange r)
 {
-    for (;;) {
-        const auto a = static_cast<int16_t>(host.host_random() % kTrailCells);
-        const int16_t col = static_cast<int16_t>(a % kTrailColumns);
-        if (a >= r.first && a <= r.last && col >= r.col_lo && col <= r.col_hi) return a;
-    }
+    const auto inside = [&](uint32_t cell) {
+        const auto a = static_cast<int32_t>(cell);
+        const int32_t col = a % kTrailColumns;
+        return a >= r.first && a <= r.last && col >= r.col_lo && col <= r.col_hi;
+    };
+    const std::optional<uint32_t> a = draw_usable(host, static_cast<uint32_t>(kTrailCells), inside);
+    return a ? static_cast<int16_t>(*a) : r.first;
 }
 
 }  // namespace
@@ -158,15 +161,17 @@ void TrailGame::place_dish(EngineHost& host)
     const auto taken = [&](int32_t k) {
         return s_.cells[static_cast<size_t>(k)] || s_.blocked[static_cast<size_t>(k)];
     };
-    int32_t k = 0;
-    for (;;) {
-        k = static_cast<int32_t>(host.host_random() % kTrailCells);
+    const auto clear = [&](uint32_t cell) {
+        const auto k = static_cast<int32_t>(cell);
         const int32_t row = k / kTrailColumns;
         const int32_t col = k % kTrailColumns;
-        if (row == 0 || row == kTrailRows - 1 || col == 0 || col == kTrailColumns - 1) continue;
-        if (taken(k) || taken(k - 1) || taken(k + 1) || taken(k - kTrailColumns) || taken(k + kTrailColumns)) continue;
-        break;
-    }
+        if (row == 0 || row == kTrailRows - 1 || col == 0 || col == kTrailColumns - 1) return false;
+        return !(taken(k) || taken(k - 1) || taken(k + 1) || taken(k - kTrailColumns) || taken(k + kTrailColumns));
+    };
+    // A board with no clear cell left keeps the dish where it was.
+    const std::optional<uint32_t> cell = draw_usable(host, static_cast<uint32_t>(kTrailCells), clear);
+    if (!cell) return;
+    const auto k = static_cast<int32_t>(*cell);
     s_.dish_cell = static_cast<int16_t>(k);
     if (s_.dish) {
         host.set_object_pos(*s_.dish, cell_left(k), cell_top(k));

@@ -8,6 +8,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 #include "logic/scenes/tray.hpp"
 

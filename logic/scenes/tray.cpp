@@ -28,17 +28,4 @@ int16_t step_tray_start(int16_t start, int direction, const std::function<bool(s
     return start;
 }
 
-int16_t draw_untaken(EngineHost& host, int16_t modulus, std::span<const int16_t> taken)
-{
-    if (modulus <= 0) return 0;
-    const auto is_taken = [&](int16_t v) { return std::find(taken.begin(), taken.end(), v) != taken.end(); };
-    for (int attempt = 0; attempt < kMaxRedraws; ++attempt) {
-        const auto v = static_cast<int16_t>(host.host_random() % static_cast<uint32_t>(modulus));
-        if (!is_taken(v)) return v;
-    }
-    for (int16_t v = 0; v < modulus; ++v)
-        if (!is_taken(v)) return v;
-    return 0;
-}
-
 }  // namespace vask

@@ -8,8 +8,6 @@
 #include <functional>
 #include <span>
 
-#include "logic/engine_host.hpp"
-
 namespace vask {
 
 inline constexpr size_t kTraySlots = 15;
@@ -27,12 +25,5 @@ TrayFit fit_tray(std::span<const int32_t> widths);
 // wrapping over the 15 slots, and on until a slot that `placed` says is still
 // in the tray. Keeps the start when every slot is placed.
 int16_t step_tray_start(int16_t start, int direction, const std::function<bool(size_t)>& placed);
-
-// A host_random draw modulo `modulus`, drawn again while it equals one of
-// `taken`. The redraws stop after kMaxRedraws, and then the smallest value
-// not taken is used, so a random source that keeps repeating cannot hang the
-// scene.
-inline constexpr int kMaxRedraws = 1000;
-int16_t draw_untaken(EngineHost& host, int16_t modulus, std::span<const int16_t> taken);
 
 }  // namespace vask

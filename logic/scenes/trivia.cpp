@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "logic/base.hpp"
 #include "logic/hud.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -219,12 +220,9 @@ void TriviaScene::choose_question(EngineHost& host)
     if (!s_.questions.empty()) {
         int16_t least = std::numeric_limits<int16_t>::max();
         for (const Question& q : s_.questions) least = std::min(least, q.times_asked);
-        const size_t n = s_.questions.size();
-        size_t i = 0;
-        do {
-            i = host.host_random() % n;
-        } while (s_.questions[i].times_asked > least);
-        s_.current_question = i;
+        const auto n = static_cast<uint32_t>(s_.questions.size());
+        const auto least_asked = [&](uint32_t i) { return s_.questions[i].times_asked <= least; };
+        s_.current_question = draw_usable(host, n, least_asked).value_or(0);
     }
     s_.countdown = kCountdownStart;
     s_.answer_enabled = {true, true, true, true};
@@ -324,11 +322,10 @@ void TriviaScene::ask(EngineHost& host, float dt)
         bool droppable = false;
         for (int16_t r = 0; r < 4; ++r) droppable |= r != correct && s_.answer_enabled[static_cast<size_t>(r)];
         if (droppable) {
-            int16_t r = 0;
-            do {
-                r = static_cast<int16_t>(host.host_random() & 3);
-            } while (r == correct || !s_.answer_enabled[static_cast<size_t>(r)]);
-            s_.answer_enabled[static_cast<size_t>(r)] = false;
+            const auto wrong_shown = [&](uint32_t r) {
+                return static_cast<int16_t>(r) != correct && s_.answer_enabled[r];
+            };
+            s_.answer_enabled[draw_usable(host, 4, wrong_shown).value_or(0)] = false;
         }
         if (s_.countdown != 0) host.play_sound(fmt::format("sizzle{}", host.host_random() % 3 + 1), "trivia", false);
     }

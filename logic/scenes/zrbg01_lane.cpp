@@ -11,6 +11,7 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/zrbg01.hpp"
 
 namespace vask {
@@ -147,10 +148,7 @@ void BowlingScene::servo_step(EngineHost& host, float dt)
     s_.servo_time += dt / 1000.0f;
     if (s_.servo_time < s_.servo_interval) return;
     if (std::find(s_.standing.begin(), s_.standing.end(), int16_t{1}) != s_.standing.end()) {
-        size_t k = 0;
-        do {
-            k = host.host_random() % kBowlingPins;
-        } while (s_.standing[k] == 0);
+        const size_t k = draw_usable(host, kBowlingPins, [&](uint32_t v) { return s_.standing[v] != 0; }).value_or(0);
         host.play_sound("servo", "zrbg", false);
         if (s_.pins[k]) host.restart_anim(*s_.pins[k]);
     }

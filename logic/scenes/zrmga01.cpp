@@ -13,6 +13,7 @@
 #include "logic/actors/world.hpp"
 #include "logic/base.hpp"
 #include "logic/player_calls.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 #include "logic/scenes/zrmg_alley.hpp"
 
@@ -36,8 +37,6 @@ constexpr std::array<RobotPair, 5> kPairs = {{
 }};
 constexpr std::array<float, 4> kLaneSpeeds = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr std::array<std::string_view, 5> kAmbient = {"horn01", "horn02", "horn03", "car01", "car02"};
-// A degenerate random source must not hang the pair draw.
-constexpr int kMaxDraws = 1000;
 
 ZrplController* zrpl_player(ActorWorld& w)
 {
@@ -76,13 +75,7 @@ void BoatCrossing::layout_boat_lanes(EngineHost& host)
     for (size_t lane = 0; lane < 4; ++lane) {
         const float speed = kLaneSpeeds[host.host_random() % 4];
         const size_t count = 1 + (host.host_random() & 1);
-        int16_t pair = 0;
-        for (int draw = 0; draw < kMaxDraws; ++draw) {
-            pair = static_cast<int16_t>(host.host_random() % 5);
-            if (std::find(s_.lane_pairs.begin(), s_.lane_pairs.begin() + static_cast<std::ptrdiff_t>(lane), pair) ==
-                s_.lane_pairs.begin() + static_cast<std::ptrdiff_t>(lane))
-                break;
-        }
+        const int16_t pair = draw_untaken(host, 5, std::span(s_.lane_pairs.data(), lane));
         s_.lane_pairs[lane] = pair;
 
         const uint16_t side = s_.first_side;
@@ -128,9 +121,8 @@ void BoatCrossing::crossing_reward()
     SceneBase& b = base_;
     const int16_t m = std::max(s_.checkpoint_lives, b.lives);
     s_.checkpoint_lives = b.lives;
-    // A crossing after heavy losses may take points away; the sum never wraps.
-    const int32_t sum = int32_t{b.score} + 25 * (int32_t{b.lives} - m) + 100;
-    b.score = static_cast<int16_t>(std::clamp<int32_t>(sum, INT16_MIN, kMaxScore));
+    // A crossing after heavy losses may take points away, down to 0.
+    b.score = add_score(b.score, 25 * (int32_t{b.lives} - m) + 100);
 }
 
 void BoatCrossing::aim_at_player(EngineHost& host, ActorWorld& w, float lift)
@@ -299,7 +291,7 @@ void BoatCrossing::finish(EngineHost& host, bool won)
         if (b.result_recorded) return;
         const int16_t m = std::max<int16_t>(s_.checkpoint_lives, 0);
         s_.checkpoint_lives = 0;
-        b.score = static_cast<int16_t>(std::clamp<int32_t>(int32_t{b.score} + 100 - 25 * m, INT16_MIN, kMaxScore));
+        b.score = add_score(b.score, 100 - 25 * int32_t{m});
         record_game_result(b, host);
         return;
     }

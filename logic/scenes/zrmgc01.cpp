@@ -12,6 +12,7 @@
 #include "logic/actors/players/zrpl.hpp"
 #include "logic/actors/world.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 
 namespace vask {
@@ -23,9 +24,6 @@ constexpr uint32_t kRefillHelper = 0x4141E0;
 constexpr uint32_t kScrollBackHelper = 0x414260;
 constexpr float kScrollBack = 450;
 constexpr float kSodaSpeed = 0.35f;  // pixels per ms, upward
-// A random pick of a free slot or a clear spot gives up after this many draws,
-// and the spawn waits for a later frame.
-constexpr int kMaxDraws = 1000;
 
 float half_second_steps(EngineHost& host)
 {
@@ -339,13 +337,13 @@ void SodaAlley::launch_wave(EngineHost& host, ActorWorld& w)
     s_.wave_knocks = 0;
     const auto vy = saturating_cast<int16_t>(w.scroll[1]);
     for (int32_t j = 0; j < 3; ++j) {
-        std::optional<size_t> row;
-        for (int draw = 0; draw < kMaxDraws; ++draw) {
-            const size_t slot = host.host_random() & 3;
-            row = robot_row(w, slot);
-            if (!row || !w.actors[*row].active) break;
-            row.reset();  // taken: draw again
-        }
+        // A slot without a robot ends the draw too, and this robot is left out.
+        const auto free_slot = [&](uint32_t slot) {
+            const std::optional<size_t> r = robot_row(w, slot);
+            return !r || !w.actors[*r].active;
+        };
+        const std::optional<uint32_t> slot = draw_usable(host, 4, free_slot);
+        const std::optional<size_t> row = slot ? robot_row(w, *slot) : std::nullopt;
         if (!row) continue;
         Actor& robot = w.actors[*row];
         const int16_t h = robot.sprite_size[1];
@@ -401,11 +399,7 @@ void SodaAlley::spawn_can(EngineHost& host, ActorWorld& w)
     for (const AlleySprite& can : s_.cans) all_rolling = all_rolling && can.on;
     if (all_rolling) return;
 
-    std::optional<size_t> slot;
-    for (int draw = 0; draw < kMaxDraws && !slot; ++draw) {
-        const size_t pick = host.host_random() % 3;
-        if (!s_.cans[pick].on) slot = pick;
-    }
+    const std::optional<uint32_t> slot = draw_usable(host, 3, [&](uint32_t pick) { return !s_.cans[pick].on; });
     if (!slot) return;
     AlleySprite& can = s_.cans[*slot];
     if (!can.sprite) can.sprite = host.spawn_sceneart_anim("can", 11, 0, 0, 0, 0);
@@ -422,13 +416,10 @@ void SodaAlley::spawn_can(EngineHost& host, ActorWorld& w)
         }
         return false;
     };
-    std::optional<float> x;
-    for (int draw = 0; draw < kMaxDraws && !x; ++draw) {
-        const auto pick = static_cast<float>(host.host_random() % 340 + 125);
-        if (!blocked(pick)) x = pick;
-    }
+    const std::optional<uint32_t> x =
+        draw_usable(host, 340, [&](uint32_t pick) { return !blocked(static_cast<float>(pick + 125)); });
     if (!x) return;
-    can.x = *x;
+    can.x = static_cast<float>(*x + 125);
     can.y = -static_cast<float>(size.height);
     can.on = true;
     if (!can.sprite) return;

@@ -4,6 +4,7 @@
 
 #include "base/arith.hpp"
 #include "logic/base.hpp"
+#include "logic/random_draw.hpp"
 #include "logic/scenes/shared.hpp"
 
 namespace vask {
@@ -116,9 +117,8 @@ void MemoryGame::deal_stage(EngineHost& host)
     std::array<int, 8> uses{};
     for (size_t i = 0; i < 4; ++i) {
         for (size_t j = 0; j < static_cast<size_t>(rows_of(stage)); ++j) {
-            // Every face is drawn exactly twice over the 2n holes, so this ends.
-            uint32_t f = host.host_random() % n;
-            while (uses[f] >= 2) f = host.host_random() % n;
+            // Every face is drawn exactly twice over the 2n holes, so a face is always left.
+            const uint32_t f = draw_usable(host, n, [&](uint32_t v) { return uses[v] < 2; }).value_or(0);
             const auto copy = static_cast<uint32_t>(uses[f]);
             ++uses[f];
             s_.holes[i][j] = host.find_object_nth(faces[f], copy);

@@ -298,11 +298,6 @@ void with_actor_world_update(World& world, float view_x, float view_y, float dt_
     });
 }
 
-bool with_actor_world_setup(World& world, bool has_scene_logic)
-{
-    return with_actor_world(world, [&](ActorWorld& w, EngineHost& host) { setup_players(w, host, has_scene_logic); });
-}
-
 void with_actor_world_controller_call(World& world, const SceneState& state, float view_x, float view_y, bool up_held,
                                       bool down_held)
 {

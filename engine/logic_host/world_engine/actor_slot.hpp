@@ -143,8 +143,6 @@ void with_actor_world_halt(World& world);
 void with_actor_world_scroll_players(World& world, int32_t dx, int32_t dy);
 // Every frame: scroll := view, update_actors, then the GBOT depth rule.
 void with_actor_world_update(World& world, float view_x, float view_y, float dt_ms);
-// The scene logic starts: the controllers' first-call set-up. False without a world.
-bool with_actor_world_setup(World& world, bool has_scene_logic);
 // Copies the scene status and the view into the world, then hands the arrow
 // keys held to a player of kind PLAY, KELP, ZRPL, DGPL or LABP.
 void with_actor_world_controller_call(World& world, const SceneState& state, float view_x, float view_y, bool up_held,

@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "logic/actors/players/services.hpp"
 #include "logic/actors/walker.hpp"
+#include "logic/random_draw.hpp"
 
 namespace vask {
 
@@ -412,8 +413,7 @@ void KelpController::catch_vine(ActorWorld& w, EngineHost& host, size_t row, siz
         const float rate = host.anim_rate(vine);
         if (const auto behind = vines[(next + 1) % 3]) {
             if (const auto b = host.object_bounds(*behind)) {
-                uint32_t r = host.host_random() % 3;
-                while (kVineRates[r] == rate) r = host.host_random() % 3;
+                const uint32_t r = draw_usable(host, 3, [&](uint32_t v) { return kVineRates[v] != rate; }).value_or(0);
                 host.set_anim_rate(*behind, kVineRates[r]);
                 host.set_object_pos(*behind, b->x - 960, b->y);
             }
@@ -423,8 +423,8 @@ void KelpController::catch_vine(ActorWorld& w, EngineHost& host, size_t row, siz
     swing_side ^= 1;
     start_anim(w, host, row, swing_side == 0 ? "swing2" : "swing2b", 0);
     if (vines_caught % 2 != 0) return;
-    int32_t k = static_cast<int32_t>(host.host_random() % 4);
-    while (k == last_cheer) k = static_cast<int32_t>(host.host_random() % 4);
+    const auto k = static_cast<int32_t>(
+        draw_usable(host, 4, [&](uint32_t v) { return static_cast<int32_t>(v) != last_cheer; }).value_or(0));
     last_cheer = k;
     if (k == 0) {
         play_random_variant(player.voice, host, "qjlaugh", 10, "qj");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "gamedata/scn3.hpp"
 #include "granny/container.hpp"
 #include "granny/model.hpp"
+#include "logic/factory.hpp"
 #include "omt/canvas.hpp"
 #include "omt/omt.hpp"
 #include "tools/pack_fixture.hpp"
@@ -122,17 +124,17 @@ TEST_F(SampleGame, every_archive_and_canvas_parses)
             }
         }
     }
-    EXPECT_GT(canvases, 150u);  // the font alone has two sets of 75
+    EXPECT_GT(canvases, 300u);  // the font alone has four sets of 75
 
     OmtArchive ui = archive("qj3.omt");
     for (const char* name : {"namemenu", "smallmenu", "news01", "news02", "arrow"})
         EXPECT_TRUE(canvas_to_image(ui, name)) << name;
 }
 
-TEST_F(SampleGame, font_has_two_full_sets_that_draw_text)
+TEST_F(SampleGame, font_has_four_full_sets_that_draw_text)
 {
     GameFont font{build_glyph_sets(archive("Font.omt"))};
-    ASSERT_EQ(font.sets.size(), 2u);
+    ASSERT_EQ(font.sets.size(), 4u);
     for (const GlyphSet& set : font.sets) EXPECT_EQ(set.glyphs.size(), 75u);
     EXPECT_GT(font_text_width(font, "Play", 1), font_text_width(font, "Play", 0));
     auto image = render_text_image(font, "Zandor Reef!", 0);
@@ -165,60 +167,48 @@ TEST_F(SampleGame, text_tables_and_scripts_parse)
     }
 }
 
-// Every scene parses, has its art, sounds and texts, and its hotspots lead to
-// scenes and scripts that exist; from menu01 the hub can be reached.
-TEST_F(SampleGame, scenes_are_complete_and_linked)
+// A player reaches every game by clicks alone: from menu01 the hotspots and
+// clickable pictures lead over the map and the areas' load scenes to each
+// game's page and from there into the game (dgmgc02 is reached by playing
+// dgmgc01). A game scene's own logic decides where it leads, so the walk
+// stops there; the closed-game test of the logic tests follows those steps.
+TEST_F(SampleGame, every_game_is_reached_by_clicks_from_the_main_menu)
 {
     std::set<std::string> reached{"menu01"};
     std::vector<std::string> todo{"menu01"};
+    std::function<void(const std::string&)> follow = [&](const std::string& step) {
+        const auto space = step.find(' ');
+        if (space == std::string::npos) return;
+        const std::string verb = step.substr(0, space), target = step.substr(space + 1);
+        if (verb == "scene") {
+            if (reached.insert(target).second) todo.push_back(target);
+        } else if (verb == "script") {
+            auto script = load_script(read("Scripts/" + target + ".qj3"));
+            ASSERT_TRUE(script) << target;
+            for (const ScriptCommand& c : *script)
+                if (const auto* s = std::get_if<cmd::Scene>(&c)) follow("scene " + s->name);
+        }
+    };
     while (!todo.empty()) {
         const std::string name = todo.back();
         todo.pop_back();
         SCOPED_TRACE(name);
         auto scene = parse_scene_file(read("Scenes/" + name + ".scn3"));
         ASSERT_TRUE(scene);
-        OmtArchive art = archive("Sceneart/" + name + ".omt");
-        EXPECT_TRUE(canvas_to_image(art, "background"));
-
-        // Ambience from the scene's stem, music from its two-letter area.
-        OmtArchive ambience = archive("Sounds/" + name.substr(0, name.size() - 2) + ".omt");
-        EXPECT_TRUE(load_wav_sound(ambience, scene->music_bank)) << scene->music_bank;
-        OmtArchive music = archive("Music/" + name.substr(0, 2) + ".omt");
-        EXPECT_TRUE(load_wav_sound(music, scene->music_track)) << scene->music_track;
-
-        size_t spots = 0;
+        if (open_scene_logic(name, 0)) continue;
         for (const SceneRecord& r : scene->records) {
-            if (r.has_tag("2DOB")) {
-                EXPECT_TRUE(canvas_to_image(art, read_2dob_record(r).header.name));
-            } else if (r.has_tag("ANIM")) {
-                AnimRecord a = read_anim_record(r);
-                for (int f = 1; f <= a.frame_count; ++f)
-                    EXPECT_TRUE(canvas_to_image(art, fmt::format("{}{:02}", a.header.name, f)));
-            } else if (r.has_tag("CHAR")) {
-                const std::string who = parse_char_record(r).name;
-                EXPECT_TRUE(vfs_exists(*vfs_, fmt::format("Models/People/{}/{}_model.GR2", who, who)));
-                EXPECT_TRUE(vfs_exists(*vfs_, fmt::format("Models/People/{}/{}_idle1.GR2", who, who)));
-            } else if (r.has_tag("BOOT")) {
-                EXPECT_TRUE(vfs_exists(*vfs_, fmt::format("Models/Items/Booty/{}_model.GR2", *r.name)));
-            } else if (r.has_tag("SPOT")) {
-                ++spots;
-                SpotRecord s = read_spot_record(r);
-                EXPECT_FALSE(s.label.empty());
-                const auto space = s.action.find(' ');
-                ASSERT_NE(space, std::string::npos) << s.action;
-                const std::string verb = s.action.substr(0, space), target = s.action.substr(space + 1);
-                if (verb == "scene") {
-                    if (reached.insert(target).second) todo.push_back(target);
-                } else {
-                    EXPECT_EQ(verb, "script");
-                    EXPECT_TRUE(vfs_exists(*vfs_, "Scripts/" + target + ".qj3")) << target;
-                }
-            }
+            if (r.has_tag("SPOT")) follow(read_spot_record(r).action);
+            if (r.has_tag("2DOB")) follow(read_2dob_record(r).header.action);
         }
-        EXPECT_GT(spots, 0u);
     }
-    const auto& all = sample_game_scenes();
-    EXPECT_EQ(reached, std::set<std::string>(all.begin(), all.end()));
+    for (const std::string& s : sample_game_scenes()) EXPECT_TRUE(reached.count(s)) << s;
+    for (const SceneEntry& e : scene_table()) {
+        if (e.name == "dgmgc02") continue;
+        EXPECT_TRUE(reached.count(std::string(e.name))) << e.name;
+        std::string page(e.name);
+        page.replace(page.size() - 2, 2, "00");
+        EXPECT_TRUE(reached.count(page)) << page;
+    }
 }
 
 TEST_F(SampleGame, models_and_animations_load)

@@ -5,10 +5,10 @@
 #include <array>
 
 #include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "tests/engine/logic_host/runner_fixture.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/components.hpp"
 #include "platform/app.hpp"
+#include "tests/engine/logic_host/runner_fixture.hpp"
 
 namespace vask {
 namespace {
@@ -66,7 +66,7 @@ TEST(Hitboxes, outline_walking_actors_the_players_centre_and_the_robots_reach_mo
     const LogicCanvas& canvas = world.resource<const LogicCanvas>();
     EXPECT_TRUE(canvas.shown);
     EXPECT_TRUE(canvas.dirty);
-    EXPECT_EQ(pixel(world, 600, 400), kNone);
+    EXPECT_EQ(pixel(world, 600, 400)[0], 77);  // the boxes go over the scene's drawing
     // The player's box from (105, 110) to (145, 170) and its cross at (125, 140).
     EXPECT_EQ(pixel(world, 105, 110), kWhite);
     EXPECT_EQ(pixel(world, 145, 170), kWhite);
@@ -84,6 +84,42 @@ TEST(Hitboxes, outline_walking_actors_the_players_centre_and_the_robots_reach_mo
     EXPECT_EQ(pixel(world, 205, 410), kNone);
     EXPECT_EQ(pixel(world, 25, 310), kYellow);
     EXPECT_EQ(pixel(world, 505, 10), kCyan);
+}
+
+// A scene that draws once (the boxing game's health bars) keeps its drawing,
+// and boxes of actors that moved leave nothing behind.
+TEST(Hitboxes, after_the_upload_the_canvas_is_again_what_the_scene_drew)
+{
+    World world;
+    world.insert_resource(LogicCanvas{});
+    LogicCanvas& canvas = world.resource<LogicCanvas>();
+    canvas.pixels.assign(kCanvasBytes, 0);
+    canvas_fill_rect(canvas, CanvasColour{0xffff, 0, 0}, 100, 100, 200, 110);  // a bar under the first box
+    canvas.dirty = false;
+    ActorWorld actors;
+    actors.actors.push_back(walker("DGPL", 100, 100, 40, 60));
+    world.insert_resource(test::slot_with(std::move(actors)));
+
+    draw_hitboxes(world);
+    EXPECT_EQ(pixel(world, 100, 100), kWhite);
+    EXPECT_EQ(pixel(world, 150, 105), kRed);
+    EXPECT_EQ(pixel(world, 100, 150), kWhite);
+    restore_hitbox_underlay(world);
+    EXPECT_FALSE(world.resource<const LogicCanvas>().shown);
+    EXPECT_EQ(pixel(world, 100, 100), kRed);
+    EXPECT_EQ(pixel(world, 100, 150), kNone);
+
+    // The actor walks on: the next frame's box is drawn afresh over the scene's bar alone.
+    actor_world_mut(world)->actors[0].position = {300, 300, 0};
+    draw_hitboxes(world);
+    EXPECT_EQ(pixel(world, 100, 150), kNone);
+    EXPECT_EQ(pixel(world, 300, 300), kWhite);
+    EXPECT_EQ(pixel(world, 120, 105), kRed);
+    restore_hitbox_underlay(world);
+    EXPECT_EQ(pixel(world, 300, 300), kNone);
+    // A second restore without a drawing between changes nothing.
+    restore_hitbox_underlay(world);
+    EXPECT_EQ(pixel(world, 120, 105), kRed);
 }
 
 TEST(Hitboxes, without_actors_only_the_objects_show_where_the_scene_put_them)

@@ -134,6 +134,8 @@ Vfs make_runner_game()
     game.art("zrmga01", {solid_canvas_entry(1, "dot", 4, 4, 9, 9, 9)});
     game.file("Text/lr01.qj3", write_line_file({"first line", "second line"}));
     game.file("Text/generic.qj3", write_line_file({"g0", "g1", "g2"}));
+    // A sound only the character "qj" has.
+    game.file("Sounds/qj.omt", write_omt({{"Wave", 1, "qjhello", silent_wav(50)}}));
     return game.open();
 }
 

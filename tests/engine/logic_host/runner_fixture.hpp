@@ -87,7 +87,8 @@ private:
 };
 
 // The runner's scene: "lr01" (camera only) and "lr02" (two sprites and a
-// spot), with the text table "Text/lr01" and a generic table.
+// spot), with the text table "Text/lr01", a generic table and the sound bank
+// "qj" holding "qjhello".
 const Vfs& runner_game();
 
 class LogicRunnerTest : public ::testing::Test {

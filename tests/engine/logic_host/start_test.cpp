@@ -11,6 +11,7 @@
 #include "engine/logic_host/scene_texts.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
+#include "logic/actors/robots/gbot.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"
 #include "tests/engine/support/model_fixture.hpp"
@@ -173,20 +174,27 @@ TEST_F(ActorBuild, loads_blinks_animation_lengths_and_scripts_once_per_character
     EXPECT_FALSE(world.has<ActorAnimated>(box));
 }
 
-TEST(ActorSetup, clears_the_scene_status_and_lets_actors_start_their_scripts_only_without_a_scene_logic)
+TEST(ActorSetup, clears_the_scene_status_sets_the_robots_up_and_lets_actors_start_scripts_only_without_a_logic)
 {
     World world;
-    WorldEngine host(world);
+    world.init_resource<ActorWorldSlot>();
+    EXPECT_FALSE(with_actor_world_setup(world, true));  // no world
     for (const bool has_logic : {false, true}) {
         ActorWorld w;
         w.actors.push_back(new_actor(false, "CHAR", "a"));
+        Actor bot = new_actor(true, "GBOT", "scurvybot");
+        bot.controller = std::make_unique<GbotController>(0.1f, int16_t{10}, int16_t{0}, int16_t{0});
+        w.actors.push_back(std::move(bot));
         w.scene_state = SceneState{3.0f, 1.0f, 2, 4, 1, has_logic, true, true};
-        setup_actor_controllers(w, host, has_logic);
-        EXPECT_EQ(w.scene_state.scripts_enabled, !has_logic);
-        EXPECT_FALSE(w.scene_state.hold);
-        EXPECT_FALSE(w.scene_state.start_pending);
-        EXPECT_EQ(w.scene_state.lives, 0);
-        EXPECT_EQ(w.scene_state.intro_time, 0.0f);
+        world.resource<ActorWorldSlot>().world = std::move(w);
+        EXPECT_TRUE(with_actor_world_setup(world, has_logic));
+        const ActorWorld& set = *world.resource<const ActorWorldSlot>().world;
+        EXPECT_EQ(set.scene_state.scripts_enabled, !has_logic);
+        EXPECT_FALSE(set.scene_state.hold);
+        EXPECT_FALSE(set.scene_state.start_pending);
+        EXPECT_EQ(set.scene_state.lives, 0);
+        EXPECT_EQ(set.scene_state.intro_time, 0.0f);
+        EXPECT_TRUE(controller_as<GbotController>(set.actors[1].controller.get())->started);
     }
 }
 

@@ -276,6 +276,25 @@ TEST_F(ActorOutputTest, events_become_flow_steps_and_other_script_commands_are_l
                              "actor 0: script command Walk { x: 320.0, y: 200.0 } not run"));
 }
 
+TEST_F(ActorOutputTest, a_sound_without_a_bank_plays_from_the_character_a_setchar_named)
+{
+    const auto sounds_named = [&](std::string_view name) {
+        size_t n = 0;
+        world().query<const SoundName>().each([&](const SoundName& s) { n += s.name == name ? 1 : 0; });
+        return n;
+    };
+    const cmd::Sound hello{"qjhello", std::nullopt, std::nullopt};
+    // Before any setchar the scene's own banks have no such sound.
+    queue_output({{ActorOutput::Command{hello, 0}}});
+    frame();
+    EXPECT_EQ(sounds_named("qjhello"), 0u);
+
+    queue_output({{ActorOutput::Command{cmd::SetChar{"qj"}, 0}}, {ActorOutput::Command{hello, 0}}});
+    frame();
+    EXPECT_EQ(sounds_named("qjhello"), 1u);
+    EXPECT_EQ(actor_world_ref(world())->character, "qj");
+}
+
 TEST_F(ActorOutputTest, reports_keep_the_last_64_and_reach_the_logic_as_actor_events)
 {
     install_logic();

@@ -93,6 +93,8 @@ TEST_F(SuspendScene, the_coin_game_comes_back_as_it_was_left_after_the_fight)
     EXPECT_EQ(world().get<const Visibility>(spark), Visibility::Hidden);
     EXPECT_EQ(glimp().position.x, 5.0f);  // dgmgc02's own world
 
+    // The fight's end hands the coin game's entry back, then goes there.
+    ask_to_come_back("dgmgc01");
     go_to("dgmgc01");
     EXPECT_TRUE(log.contains(LogLevel::info, "vask::actors", "dgmgc01: resuming the suspended scene"));
     EXPECT_EQ(glimp().position.x, 123.0f);
@@ -120,10 +122,24 @@ TEST_F(SuspendScene, without_its_entry_the_scene_is_built_afresh_and_its_sprites
     const Entity spark = spawn_spark();
     glimp().position.x = 99;
     ask_to_come_back("dgmgc01");
-    // Not through dgmgc02: the boxing scene's logic holds the coin game's entry
-    // while it runs and hands it back when it is left.
+    // Not through dgmgc02: the boxing scene's logic takes the coin game's entry.
     go_to("lr03");
     world().resource<NamedValues>().values.clear();
+    go_to("dgmgc01");
+    EXPECT_FALSE(world().is_alive(spark));
+    EXPECT_EQ(glimp().position.x, 5.0f);
+}
+
+// The fight left for another scene before its end takes the coin game with it:
+// a later visit builds the coin game afresh, its old sprites gone.
+TEST_F(SuspendScene, a_fight_left_for_another_scene_brings_no_old_coin_game_back)
+{
+    const Entity spark = spawn_spark();
+    glimp().position.x = 99;
+    ask_to_come_back("dgmgc01");
+    go_to("dgmgc02");
+    go_to("lr03");
+    EXPECT_FALSE(world().resource<const NamedValues>().values.contains("dgmgc01"));
     go_to("dgmgc01");
     EXPECT_FALSE(world().is_alive(spark));
     EXPECT_EQ(glimp().position.x, 5.0f);

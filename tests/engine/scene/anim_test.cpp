@@ -1,6 +1,8 @@
 // Frame animations, the form re-layout and the camera fit.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/screens/ui.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
@@ -164,6 +166,34 @@ TEST(FrameAnimSteps, sequences)
         EXPECT_EQ(run(a, c.steps, c.dt), c.want);
         EXPECT_EQ(a.playing, c.playing_after);
     }
+}
+
+TEST(FrameAnimSteps, a_boundless_rate_steps_at_most_a_thousand_frames_in_one_frame)
+{
+    // +inf makes a step of no time at all: once ended the frame, now it stops
+    // after the bound, drops the time left and plays on in the next frame.
+    FrameAnim endless = anim_of(3, std::numeric_limits<float>::infinity());
+    endless.looping = true;
+    step_frame_anim(endless, 0.016f);
+    EXPECT_TRUE(endless.playing);
+    EXPECT_EQ(endless.current, 1u);  // a thousand steps round three frames
+    EXPECT_EQ(endless.time, 0.0f);
+    step_frame_anim(endless, 0.016f);
+    EXPECT_EQ(endless.current, 2u);
+
+    // A huge finite rate: the same thousand steps, not ten million.
+    FrameAnim huge = anim_of(3, 1e7f);
+    huge.looping = true;
+    step_frame_anim(huge, 1.0f);
+    EXPECT_EQ(huge.current, 1u);
+    EXPECT_EQ(huge.time, 0.0f);
+
+    // A sane rate over a long frame steps every frame it owes and keeps the rest.
+    FrameAnim sane = anim_of(3, 100.0f);
+    sane.looping = true;
+    step_frame_anim(sane, 5.005f);
+    EXPECT_EQ(sane.current, 500u % 3);
+    EXPECT_GT(sane.time, 0.0f);
 }
 
 TEST(FrameAnimSteps, restart_and_stop)

@@ -342,12 +342,12 @@ TEST(SampleGameScene, menu01_loads_shows_its_labels_and_clicks_through)
     ASSERT_TRUE(bubble);
     EXPECT_EQ(w.get<const FrameAnim>(*bubble).frames.size(), 3u);
     EXPECT_TRUE(w.get<const FrameAnim>(*bubble).ping_pong);
-    EXPECT_EQ(with<Hotspot>(*app).size(), 3u);
-    // Three labels above everything else (the logic canvas and the interface's pictures are no labels).
+    EXPECT_EQ(with<Hotspot>(*app).size(), 4u);
+    // Four labels above everything else (the logic canvas and the interface's pictures are no labels).
     size_t labels = 0;
     w.query<const Sprite, const Transform>().without<SceneObject, LogicSprite, UiElem>().each(
         [&](const Sprite&, const Transform& t) { labels += t.translation.z > 760.0f; });
-    EXPECT_EQ(labels, 3u);
+    EXPECT_EQ(labels, 4u);
     EXPECT_EQ(w.resource<const MusicRequest>().music_name, "metheme");
 
     // "Play" leads to the next menu.

@@ -237,7 +237,7 @@ TEST_F(UiShowTest, the_pictures_follow_the_state)
     EXPECT_FALSE(shown(0));
 }
 
-TEST(UiArchiveTest, an_unreadable_main_archive_is_tried_every_frame_but_reported_once)
+TEST(UiArchiveTest, an_unreadable_main_archive_is_read_once_per_game_folder)
 {
     SceneGame game("ui_mend");  // its qj3.omt holds four bytes
     game.scene("zrxx01", {write_camera({})});
@@ -255,7 +255,13 @@ TEST(UiArchiveTest, an_unreadable_main_archive_is_tried_every_frame_but_reported
     EXPECT_EQ(reports(), 1u);
     EXPECT_FALSE(app->world().has_resource<UiImages>());
 
+    // Mended on disk, the archive waits for the folder to be opened again:
+    // the frames in between do not read it.
     game.file("qj3.omt", write_omt({solid_canvas_entry(1, "arrow", 8, 8, 255, 255, 255)}));
+    step(*app, 5);
+    EXPECT_FALSE(app->world().has_resource<UiImages>());
+    EXPECT_EQ(reports(), 1u);
+    app->world().insert_resource(game.open());
     step(*app);
     ASSERT_TRUE(app->world().has_resource<UiImages>());
     EXPECT_EQ(with<UiElem>(*app).size(), 5u);

@@ -295,6 +295,7 @@ TEST_F(Commands, actor_commands_wait_for_the_reports_of_what_they_started)
         return report ? std::pair(report->report, report->actor) : std::pair(std::string(), size_t{99});
     };
     EXPECT_EQ(report_of("walker"), std::pair(std::string("walk"), size_t{1}));
+    EXPECT_EQ(world().resource<ActorWorldSlot>().world->character, "lab");  // the bank of actor sounds
     EXPECT_EQ(report_of("grid"), std::pair(std::string("walkgrid"), size_t{1}));
     EXPECT_EQ(report_of("gridstart"), std::pair(std::string(), size_t{99}));
 
@@ -302,6 +303,7 @@ TEST_F(Commands, actor_commands_wait_for_the_reports_of_what_they_started)
     report_of("nobody");
     EXPECT_EQ(log.count(LogLevel::debug, "vask::script", "script nobody: setchar nosuch: no such object"), 1u);
     EXPECT_EQ(runner().character, "qj");
+    EXPECT_EQ(world().resource<ActorWorldSlot>().world->character, "");
 
     report_of("sounds");
     EXPECT_EQ(world().resource<ActorWorldSlot>().world->walk_sound, "steps");

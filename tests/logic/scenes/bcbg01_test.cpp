@@ -145,6 +145,15 @@ TEST_F(Dance, sequences_grow_without_repeats_and_levels_shorten_the_cues)
     const std::vector<int16_t> c = cues();
     for (size_t i = 1; i < c.size(); ++i) EXPECT_NE(c[i], c[i - 1]) << i;
 
+    // A random source stuck on the square before gives up and takes the smallest other one.
+    s.phase = kDanceRepeating;
+    s.player_pos = s.seq_length;
+    const int16_t before = s.sequence[static_cast<size_t>(s.seq_length - 1)];
+    host.random_queue.assign(2000, static_cast<uint32_t>(before));
+    scene.anim_ended(host, "qjdance", "dance1");
+    EXPECT_EQ(s.sequence[static_cast<size_t>(s.seq_length - 1)], before == 0 ? 1 : 0);
+    host.random_queue.clear();
+
     // At 99 cues the sequence stops growing; its last cue is drawn again.
     s.seq_length = kDanceMaxCues;
     s.phase = kDanceRepeating;
@@ -171,6 +180,31 @@ TEST_F(Dance, right_clicks_score_25_and_the_last_of_every_fourth_sequence_100)
     const FakeObject& last = *host.object(squares[static_cast<size_t>(s.sequence[3] + 1)]);
     EXPECT_FALSE(last.hidden);
     EXPECT_EQ(b.float_x, static_cast<int16_t>(last.bounds->x));
+}
+
+// The engine reports the end of a counted move only (an endless one never
+// ends), so the next sequence waits on the move of the completing click.
+TEST_F(Dance, the_click_that_completes_a_sequence_dances_once_and_its_end_starts_the_next)
+{
+    start();
+    for (int16_t length = 1; length <= 3; ++length) {
+        until_repeating();
+        ASSERT_EQ(s.seq_length, length);
+        host.clear_calls();
+        Trace expected;
+        for (int16_t p = 0; p < length; ++p) {
+            const int16_t square = s.sequence[static_cast<size_t>(p)];
+            click_square(square);
+            expected.push_back(
+                fmt::format("play_char_anim({}, Dance{}, {})", dancer, square + 1, p + 1 == length ? 1 : 0));
+        }
+        EXPECT_EQ(host.trace_of({"play_char_anim"}), expected);
+        EXPECT_EQ(s.phase, kDanceRepeating);  // nothing more until the move ends
+        const int16_t last = s.sequence[static_cast<size_t>(length - 1)];
+        scene.anim_ended(host, "qjdance", fmt::format("Dance{}", last + 1));
+        EXPECT_EQ(s.phase, kDanceReady);
+        EXPECT_EQ(s.seq_length, length + 1);
+    }
 }
 
 TEST_F(Dance, a_miss_costs_a_life_and_shows_the_same_sequence_again)

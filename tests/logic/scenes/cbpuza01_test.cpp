@@ -216,8 +216,6 @@ TEST(SwitchPuzzle, toggles_are_refused_while_anything_else_goes_on)
              {"intro", [](Switches& w) { w.b().intro_time = 1; }},
              {"bars", [](Switches& w) { w.host.bars_pending = true; }},
              {"qj walking", [](Switches& w) { w.host.object(w.qj)->walking = true; }},
-             {"switch swinging", [](Switches& w) { w.sw(2).anim_playing = true; }},
-             {"switch hidden", [](Switches& w) { w.sw(2).hidden = true; }},
              {"switch 0", [](Switches&) {}, 0},
              {"switch 9", [](Switches&) {}, 9},
          }) {
@@ -230,6 +228,38 @@ TEST(SwitchPuzzle, toggles_are_refused_while_anything_else_goes_on)
         EXPECT_EQ(w.s().switch_on[1], 1) << c.what;
         EXPECT_EQ(w.s().wrong_toggles, 0) << c.what;
     }
+}
+
+TEST(SwitchPuzzle, a_click_on_a_switch_that_cannot_flip_still_counts_as_a_wrong_toggle)
+{
+    struct Case {
+        std::string what;
+        void (*prepare)(Switches&);
+    };
+    for (const Case& c : {
+             Case{"switch swinging", [](Switches& w) { w.sw(2).anim_playing = true; }},
+             {"switch hidden", [](Switches& w) { w.sw(2).hidden = true; }},
+             {"switch missing", [](Switches& w) { w.sw(2).listed = false; }},
+         }) {
+        Switches w;
+        w.reveal();
+        c.prepare(w);
+        w.host.clear_calls();
+        w.scene.script_function(w.host, 2, -1);
+        EXPECT_EQ(w.host.count("restart_anim"), 0u) << c.what;
+        EXPECT_EQ(w.host.count("play_sound"), 0u) << c.what;
+        EXPECT_EQ(w.s().switch_on[1], 1) << c.what;
+        EXPECT_EQ(w.s().wrong_toggles, 1) << c.what;
+    }
+
+    // The wasted click costs the arm its points: pattern 0 of level 0 scores 100
+    // when formed with its two toggles, 90 after one click on a swinging switch.
+    Switches w;
+    w.reveal();
+    w.sw(2).anim_playing = true;
+    w.scene.script_function(w.host, 2, -1);
+    w.form(kLevelPatterns[0][0]);
+    EXPECT_EQ(w.b().float_points, 90);
 }
 
 TEST(SwitchPuzzle, a_pattern_works_once_per_level)

@@ -296,28 +296,82 @@ TEST(CoinGame, a_won_fight_in_the_boxing_scene_returns_to_the_coin_game_as_it_wa
     EXPECT_EQ(g.b().collected, before.collected);
 }
 
-// A fight left before its end (a menu, a cheat) gives the coin game back with no result.
-TEST(CoinGame, an_abandoned_fight_gives_the_coin_game_back_unchanged)
+// The end dialog's "play again" in the fight starts the same fight over, at
+// the same level, and its end still returns to the coin game as it was left,
+// even when the first fight's knock-out had already written its result.
+TEST(CoinGame, a_restarted_fight_keeps_its_level_and_the_coin_game)
+{
+    for (const bool knocked_out : {false, true}) {
+        SCOPED_TRACE(knocked_out);
+        Coins g;
+        g.put_coin();
+        g.b().lives = 4;
+        g.scene->state_mut().fights_won = 3;
+        g.start_fight();
+        g.host.scene = "dgmgc02";
+        ActorWorld coin_world = std::move(*g.host.world);
+        g.host.world.reset();
+        auto fight = std::make_unique<BoxingGame>();
+        fight->enter(g.host);
+        ASSERT_EQ(fight->state().fight_level, 3);
+        if (knocked_out) {
+            fight->state_mut().player_energy = 5;
+            g.host.world = scene_world();
+            fight->player_hit(*g.host.world, g.host);
+            ASSERT_EQ(g.host.vars[kFightVar], 2);  // lost: the result sits where the level was
+            g.host.world.reset();
+        }
+        fight->restart_with_comment(g.host);
+        EXPECT_EQ(g.host.flow_steps.back(), "script trans6 dgmgc02");
+        fight->leave(g.host);
+        EXPECT_TRUE(g.host.named.contains("dgmgc01"));
+
+        fight = std::make_unique<BoxingGame>();
+        fight->enter(g.host);
+        EXPECT_EQ(fight->state().fight_level, 3);
+        EXPECT_TRUE(fight->holds_coin_game());
+
+        // The second fight is won and goes back to the coin game.
+        g.host.world = scene_world();
+        fight->state_mut().robot_energy = 10;
+        fight->robot_hit(*g.host.world, g.host);
+        fight->fighter_down(*g.host.world, g.host, "death");
+        for (int i = 0; i < 200 && fight->state().fight_end_time != 0; ++i) fight->update(g.host, 16);
+        fight->leave(g.host);
+        EXPECT_EQ(g.host.flow_steps.back(), "script trans5 dgmgc01");
+        g.host.world = std::move(coin_world);
+        g.come_back(g.host.vars[kFightVar]);
+        EXPECT_EQ(g.scene->state().coins, 1);
+        EXPECT_EQ(g.scene->state().fights_won, 4);
+        EXPECT_EQ(g.b().lives, 4);
+    }
+}
+
+// A fight left for another scene before its end (the end dialog's quit, the
+// menu) takes the coin game with it: the next visit to the coin game starts
+// afresh instead of bringing back the game that was abandoned.
+TEST(CoinGame, a_fight_left_for_another_scene_leaves_no_coin_game_behind)
 {
     Coins g;
     g.put_coin();
     g.b().lives = 4;
     g.scene->state_mut().fights_won = 1;
     g.start_fight();
-    EXPECT_EQ(g.host.vars[kFightVar], 1);  // the level the fight reads, not a result
     ActorWorld coin_world = std::move(*g.host.world);
     g.host.world.reset();
     BoxingGame fight;
     fight.enter(g.host);
+    fight.quit_with_comment(g.host);
+    EXPECT_EQ(g.host.flow_steps.back(), "script trans5 dgload01");
     fight.leave(g.host);
-    EXPECT_EQ(g.host.vars[kFightVar], 0);
+    EXPECT_TRUE(g.host.named.empty());
 
     g.host.world = std::move(coin_world);
     g.come_back(g.host.vars[kFightVar]);
-    EXPECT_EQ(g.scene->state().coins, 1);
-    EXPECT_EQ(g.scene->state().fights_won, 1);
-    EXPECT_EQ(g.b().lives, 4);
-    EXPECT_FALSE(g.host.world->actors[g.robot].hidden);
+    EXPECT_EQ(g.scene->state().coins, 0);
+    EXPECT_EQ(g.scene->state().fights_won, 0);
+    EXPECT_EQ(g.b().lives, 5);
+    EXPECT_EQ(g.host.vars[kFightVar], 0);
 }
 
 TEST(CoinGame, finish_and_the_loss_keep_the_opening_pause_and_never_half_close_the_bars)

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "tests/logic/support/fake_host.hpp"
-
 namespace vask {
 namespace {
 
@@ -39,20 +37,6 @@ TEST(Tray, the_start_moves_to_the_neighbouring_unplaced_slot_with_wrap_around)
     EXPECT_EQ(step_tray_start(0, 1, is_placed), 2);
     placed.assign(15, true);
     EXPECT_EQ(step_tray_start(5, 1, is_placed), 5) << "nothing to move to";
-}
-
-TEST(Tray, draws_repeat_until_untaken_and_give_up_after_a_thousand)
-{
-    FakeHost host;
-    const int16_t taken[] = {3, 4};
-    host.random_queue = {18, 19, 20};  // 3, 4, then 5 modulo 15
-    EXPECT_EQ(draw_untaken(host, 15, taken), 5);
-    EXPECT_EQ(host.random_draws, 3u);
-
-    host.random_draws = 0;
-    host.random_queue.assign(5000, 3);  // a source stuck on a taken value
-    EXPECT_EQ(draw_untaken(host, 15, taken), 0);
-    EXPECT_EQ(host.random_draws, static_cast<uint32_t>(kMaxRedraws));
 }
 
 }  // namespace

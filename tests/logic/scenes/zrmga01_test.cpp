@@ -92,9 +92,10 @@ TEST(BoatCrossing, a_crossing_is_worth_100_less_25_for_each_life_lost_since_the_
     struct Case {
         int16_t checkpoint, lives, score, expected;
     };
+    // A crossing worth less than nothing takes points away, but the score stays at 0 or more.
     const Case cases[] = {
-        {5, 5, 0, 100}, {5, 3, 0, 50},  {5, 1, 0, 0},         {5, 0, 0, -25},
-        {3, 5, 0, 100}, {2, 0, 10, 60}, {5, 5, 31950, 32000}, {5, 0, -32760, -32768},
+        {5, 5, 0, 100}, {5, 3, 0, 50},        {5, 1, 0, 0},  {5, 0, 0, 0},   {3, 5, 0, 100},
+        {2, 0, 10, 60}, {5, 5, 31950, 32000}, {5, 0, 10, 0}, {5, 0, 40, 15},
     };
     for (const Case& c : cases) {
         Crossing t;
@@ -232,6 +233,18 @@ TEST(BoatCrossing, finishing_records_a_win_and_a_round_mode_loss_with_the_crossi
         EXPECT_EQ(t.b.score, 300 + 100 - 50);
         EXPECT_TRUE(t.b.result_recorded);
         EXPECT_EQ(t.s.checkpoint_lives, 0);
+    }
+    {
+        // A round lost after five lives went since the last crossing: 100 - 125
+        // would leave a negative best score; it is held at 0.
+        Crossing t;
+        t.enter();
+        t.b.mode = SceneMode::Rounds;
+        t.s.checkpoint_lives = 5;
+        t.b.score = 20;
+        t.scene.finish(t.host, false);
+        EXPECT_EQ(t.b.score, 0);
+        EXPECT_TRUE(t.b.result_recorded);
     }
     {
         Crossing t;

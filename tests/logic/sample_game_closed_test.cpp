@@ -1,0 +1,374 @@
+// The sample game is closed: every name that its scenes, scripts, flow steps
+// and scene logics can reach is a file (or an entry of one) of the folder.
+// The walk starts where the game starts (the boot movies and menu01) and
+// follows what each scene, script and logic names; the scene logics' own
+// steps and sounds come from playing each game scene's logic to its end,
+// won and lost, with the Story option on and off.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/text.hpp"
+#include "gamedata/qj3.hpp"
+#include "gamedata/scn3.hpp"
+#include "logic/factory.hpp"
+#include "omt/omt.hpp"
+#include "tests/logic/support/fake_host.hpp"
+#include "tools/pack_fixture.hpp"
+#include "tools/sample_game.hpp"
+#include "tools/sample_game_scene_kit.hpp"
+
+namespace vask {
+namespace {
+
+constexpr const char* kAreas[] = {"zr", "kf", "bc", "dg", "cb"};
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::vector<std::string> words(std::string_view text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t start = text.find_first_not_of(" \t\n", at);
+        if (start == std::string_view::npos) break;
+        size_t end = text.find_first_of(" \t\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        out.emplace_back(text.substr(start, end - start));
+        at = end;
+    }
+    return out;
+}
+
+// The sample folder read once: files by lower-cased path (the game's file
+// layer ignores case), archives' entry names by kind.
+class Folder {
+public:
+    explicit Folder(const std::filesystem::path& root)
+    {
+        for (const std::string& rel : write_sample_game(root)) files_[lower(rel)] = read_test_file(root / rel);
+    }
+
+    bool has(std::string_view path) const { return files_.count(lower(path)) != 0; }
+    const std::vector<uint8_t>* bytes(std::string_view path) const
+    {
+        const auto found = files_.find(lower(path));
+        return found == files_.end() ? nullptr : &found->second;
+    }
+    // Whether an archive of the folder holds an entry of that type and name (case
+    // ignored).
+    bool has_entry(std::string_view archive, std::string_view type, std::string_view name) const
+    {
+        const auto* data = bytes(archive);
+        if (!data) return false;
+        auto parsed = parse_omt(*data);
+        if (!parsed) return false;
+        return std::any_of(parsed->entries.begin(), parsed->entries.end(), [&](const OmtEntry& e) {
+            return type_code_view(e.type_code) == type && iequals(e.name, name);
+        });
+    }
+
+private:
+    std::map<std::string, std::vector<uint8_t>> files_;
+};
+
+// Walks the game from its start and lists every name it reaches that the folder
+// lacks.
+class Walk {
+public:
+    explicit Walk(const Folder& folder) : folder_(folder) {}
+
+    void start()
+    {
+        for (const char* movie : {"mlegal", "mdorn", "mwuq", "myuw", "mwobbert", "mintro"})
+            step(std::string("movie ") + movie, "boot");
+        step("scene menu01", "boot");
+        // The interface's own steps: the game menu's way back to an area, the
+        // story question, and the hub's ways back to the map and the end of the
+        // game (their targets are checked like any other step).
+        step("script movie", "story question");
+        for (const char* area : kAreas) step(fmt::format("scene {}load01", area), "game menu");
+        step("script trans3 world01", "hub");
+        step("script trans7 world01", "hub");
+        step("movie mEnd", "hub");
+        step("movie mCredits", "end movie");
+        // The boxing ring is entered from the coin game when the guard catches
+        // the player: the player's own controller sends this, which the scene
+        // logic's end, played below, does not reach.
+        step("script trans5 dgmgc02", "dgmgc01's player");
+        run();
+    }
+
+    const std::vector<std::string>& missing() const { return missing_; }
+    const std::set<std::string>& scenes() const { return scenes_; }
+    const std::set<std::string>& played() const { return played_; }
+
+private:
+    struct Job {
+        std::string step, from, context;  // context: the scene the step runs in
+    };
+
+    void step(std::string text, std::string from, std::string context = {})
+    {
+        jobs_.push_back({std::move(text), std::move(from), std::move(context)});
+    }
+
+    void need(bool present, std::string what, const std::string& from)
+    {
+        if (!present) missing_.push_back(what + " (from " + from + ")");
+    }
+
+    void run()
+    {
+        while (!jobs_.empty()) {
+            const Job job = jobs_.front();
+            jobs_.pop_front();
+            follow(job);
+        }
+    }
+
+    void follow(const Job& job)
+    {
+        const std::vector<std::string> w = words(job.step);
+        if (w.empty()) return;
+        const std::string verb = lower(w[0]);
+        const std::string a1 = w.size() > 1 ? w[1] : "", a2 = w.size() > 2 ? w[2] : "";
+        if (verb == "scene") {
+            std::string name = a1;
+            // "zrbg01p2": start point 2 of zrbg01.
+            if (name.size() >= 2 && (name[name.size() - 2] == 'p' || name[name.size() - 2] == 'P'))
+                name = name.substr(0, name.size() - 2);
+            visit_scene(lower(name), job.from);
+        } else if (verb == "script") {
+            visit_script(lower(a1), a2, job.from, job.context);
+        } else if (verb == "movie") {
+            need(folder_.has("Movies/" + a1 + ".bik"), "movie " + a1, job.from);
+        } else if (verb == "sound") {
+            sound(a1, a2, job.context, job.from);
+        } else if (verb != "user" && verb != "exit" && verb != "exit2" && verb != "options" && verb != "function") {
+            missing_.push_back("step \"" + job.step + "\" of no verb (from " + job.from + ")");
+        }
+    }
+
+    // A sound of a bank: the given one, else the bank named after the scene.
+    void sound(const std::string& name, const std::string& bank, const std::string& scene, const std::string& from)
+    {
+        if (name.empty() || lower(name) == "none") return;
+        const std::string b = !bank.empty() ? bank : scene.size() > 2 ? scene.substr(0, scene.size() - 2) : scene;
+        need(folder_.has_entry("Sounds/" + b + ".omt", "Wave", name), "sound " + name + " of Sounds/" + b, from);
+    }
+
+    void model(const std::string& path, const std::string& from)
+    {
+        need(folder_.has(path + ".GR2"), "model " + path, from);
+        need(folder_.has(path + ".omt"), "textures " + path, from);
+    }
+
+    void visit_scene(const std::string& name, const std::string& from)
+    {
+        if (!scenes_.insert(name).second) return;
+        const std::string here = "scene " + name;
+        const auto* bytes = folder_.bytes("Scenes/" + name + ".scn3");
+        need(bytes != nullptr, "Scenes/" + name + ".scn3", from);
+        if (!bytes) return;
+        auto file = parse_scene_file(*bytes);
+        need(file.has_value(), "a readable Scenes/" + name + ".scn3", from);
+        if (!file) return;
+        const std::string art = "Sceneart/" + name + ".omt";
+        need(folder_.has_entry(art, "Canv", "background"), art + " with a background", here);
+        need(folder_.has(text_file_path("Text/" + name)), "Text/" + name, here);
+
+        // Music by the area, ambience by the scene's stem or the area's music.
+        const std::string area = name.substr(0, 2), stem = name.substr(0, name.size() - 2);
+        if (!trim_ascii_space(file->music_track).empty())
+            need(folder_.has_entry("Music/" + area + ".omt", "Wave", file->music_track),
+                 "music " + file->music_track + " of Music/" + area, here);
+        if (!trim_ascii_space(file->music_bank).empty())
+            need(folder_.has_entry("Sounds/" + stem + ".omt", "Wave", file->music_bank) ||
+                     folder_.has_entry("Music/" + area + ".omt", "Wave", file->music_bank),
+                 "ambience " + file->music_bank, here);
+        if (!trim_ascii_space(file->start_step).empty()) step(file->start_step, here + " start", name);
+
+        for (const SceneRecord& r : file->records) {
+            if (r.has_tag("SPOT")) {
+                const SpotRecord s = read_spot_record(r);
+                step(s.action, here, name);
+                step(s.alt, here, name);
+                sound(s.click_sound, s.click_sound.empty() ? "" : "interface", name, here);
+                sound(s.hover_voice, "", name, here);
+            } else if (r.has_tag("2DOB")) {
+                const SpriteRecord s = read_2dob_record(r);
+                need(folder_.has_entry(art, "Canv", s.header.name), "picture " + s.header.name, here);
+                step(s.header.action, here, name);
+                step(s.alt, here, name);
+                sound(s.click_sound, s.click_sound.empty() ? "" : "interface", name, here);
+            } else if (r.has_tag("ANIM")) {
+                const AnimRecord a = read_anim_record(r);
+                for (int f = 1; f <= a.frame_count; ++f)
+                    need(folder_.has_entry(art, "Canv", fmt::format("{}{:02}", a.header.name, f)),
+                         fmt::format("frame {}{:02}", a.header.name, f), here);
+                sound(a.sound, "", name, here);
+            } else if (r.has_tag("CHAR")) {
+                const CharRecord c = parse_char_record(r);
+                model(fmt::format("Models/People/{}/{}_model", c.name, c.name), here);
+                need(folder_.has(fmt::format("Models/People/{}/{}_idle1.GR2", c.name, c.name)), "idle of " + c.name,
+                     here);
+                if (const std::string shadow(trim_ascii_space(c.shadow)); shadow.size() >= 2)
+                    need(folder_.has(fmt::format("Models/People/{}/{}_model.omt", shadow, shadow)), "shadow " + shadow,
+                         here);
+            } else if (const std::string_view folder = item_folder(r.tag_view()); !folder.empty()) {
+                if (r.name && !r.name->empty()) model(fmt::format("Models/Items/{}/{}_model", folder, *r.name), here);
+            } else if (is_person_tag(r.tag_view())) {
+                if (r.name && !r.name->empty()) {
+                    model(fmt::format("Models/People/{}/{}_model", *r.name, *r.name), here);
+                    need(folder_.has("Models/People/shadow/shadow_model.omt"), "the boxes' shadow", here);
+                }
+            }
+        }
+
+        if (std::unique_ptr<SceneLogic> probe = open_scene_logic(name, 0)) {
+            // The game menu's help page: the picture of the scene's stem without
+            // digits.
+            std::string bare = name;
+            while (!bare.empty() && bare.back() >= '0' && bare.back() <= '9') bare.pop_back();
+            need(folder_.has_entry("Sceneart/" + bare + "00.omt", "Canv", "background"), "help page " + bare + "00",
+                 here);
+            step(name == "dgmgc02" ? "script trans6 dgmgc01" : "script trans6 " + name, here + " restart", name);
+            step("script help2", here + " help page", name);
+            play(name, *file);
+        }
+    }
+
+    // The logic of a game scene played to its end, won and lost, with the
+    // Story option on and off; the steps it sends are followed and the sounds
+    // it plays looked up.
+    void play(const std::string& name, const SceneFile& file)
+    {
+        played_.insert(name);
+        const uint16_t mode = scene_mode(file);
+        for (const bool won : {true, false})
+            for (const bool story : {true, false}) {
+                FakeHost host;
+                host.scene = name;
+                host.set_story(story);
+                for (const SceneRecord& r : file.records)
+                    if (r.name && !r.name->empty() && !r.has_tag("SPOT"))
+                        host.add_object(FakeObject{.name = *r.name, .tag = std::string(r.tag_view())});
+                std::unique_ptr<SceneLogic> logic = open_scene_logic(name, mode);
+                logic->enter(host);
+                logic->finish(host, won);
+                for (int frame = 0; frame < 300; ++frame) logic->update(host, 50.0f);
+                logic->quit_with_comment(host);
+                const std::string from =
+                    fmt::format("{} logic ({}, story {})", name, won ? "won" : "lost", story ? "on" : "off");
+                for (const std::string& s : host.flow_steps) step(s, from, name);
+                for (const HostCall& call : host.calls)
+                    if (call.name == "play_sound" || call.name == "say_line") {
+                        const std::vector<std::string> args = split_args(call.args);
+                        if (args.size() >= 2) sound(args[0], args[1], name, from);
+                    }
+            }
+    }
+
+    static uint16_t scene_mode(const SceneFile& file)
+    {
+        const auto& camr = file.records.front().bytes;
+        if (camr.size() < 166) return 0;
+        float v = 0;
+        std::memcpy(&v, camr.data() + 162, 4);
+        return static_cast<uint16_t>(static_cast<int16_t>(v));
+    }
+
+    static std::vector<std::string> split_args(const std::string& args)
+    {
+        std::vector<std::string> out;
+        size_t at = 0;
+        while (true) {
+            const size_t comma = args.find(", ", at);
+            out.push_back(args.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 2;
+        }
+        return out;
+    }
+
+    void visit_script(const std::string& name, const std::string& arg, const std::string& from,
+                      const std::string& scene)
+    {
+        if (!scripts_.insert(name + " " + lower(arg) + " in " + scene).second) return;
+        const std::string here = "script " + name;
+        const auto* bytes = folder_.bytes("Scripts/" + name + ".qj3");
+        need(bytes != nullptr, "Scripts/" + name + ".qj3", from);
+        if (!bytes) return;
+        auto script = load_script(*bytes);
+        need(script.has_value(), "a readable Scripts/" + name + ".qj3", from);
+        if (!script) return;
+        for (const ScriptCommand& c : *script) {
+            if (const auto* s = std::get_if<cmd::Scene>(&c)) {
+                const std::string target = iequals(s->name, "dummy") && !arg.empty() ? arg : s->name;
+                step("scene " + target, here, scene);
+            } else if (const auto* s = std::get_if<cmd::Script>(&c)) {
+                step("script " + s->name, here, scene);
+            } else if (const auto* m = std::get_if<cmd::Movie>(&c)) {
+                step("movie " + m->name, here, scene);
+            } else if (const auto* s = std::get_if<cmd::Sound>(&c)) {
+                sound(s->sound, s->character.value_or(""), scene, here);
+            } else if (const auto* s = std::get_if<cmd::SyncSound>(&c)) {
+                sound(s->sound, s->character.value_or(""), scene, here);
+            } else if (const auto* s = std::get_if<cmd::QueueSound>(&c)) {
+                sound(s->sound, s->character.value_or(""), scene, here);
+            } else if (const auto* s = std::get_if<cmd::Caption>(&c)) {
+                sound(s->voice, "", scene, here);
+            } else if (const auto* e = std::get_if<cmd::Event>(&c)) {
+                if (e->name.empty()) continue;
+                std::string line = e->name;
+                for (const std::string& a : e->args) line += " " + a;
+                step(line, here, scene);
+            }
+        }
+    }
+
+    static bool is_person_tag(std::string_view tag)
+    {
+        for (const char* t : {"PLAY", "ZRPL", "DGPL", "LABP", "KELP", "GBOT", "LBOT", "CBOT", "BBOT", "KBOT"})
+            if (tag == t) return true;
+        return false;
+    }
+
+    const Folder& folder_;
+    std::deque<Job> jobs_;
+    std::set<std::string> scenes_, scripts_, played_;
+    std::vector<std::string> missing_;
+};
+
+TEST(SampleGameClosed, every_name_the_game_can_reach_is_in_the_folder)
+{
+    ScratchDir dir("sample_game_closed");
+    const Folder folder(dir.path());
+    Walk walk(folder);
+    walk.start();
+
+    std::string report;
+    for (const std::string& m : walk.missing()) report += "\n  " + m;
+    EXPECT_TRUE(walk.missing().empty()) << walk.missing().size() << " missing:" << report;
+
+    // The walk reached every game scene (and so played every scene logic) from
+    // menu01.
+    for (const SceneEntry& e : scene_table()) EXPECT_TRUE(walk.played().count(std::string(e.name))) << e.name;
+}
+
+}  // namespace
+}  // namespace vask
