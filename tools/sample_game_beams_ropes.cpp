@@ -92,8 +92,8 @@ KitPicture tiled_background(uint32_t wall, uint32_t floor, uint16_t w = 640, uin
 RecordBytes clam(float left, float top, int16_t mode, float speed, int16_t upper, int16_t lower)
 {
     RecordBuilder r(write_plain_record("CBOT", 22, "clam"));
-    r.f32(38, 1.0f).f32(42, left).f32(46, top).f32(50, 100.0f);
-    r.i16(54, 4096).i16(60, 60).i16(62, 60).f32(64, 10.0f).f32(68, -1.0f);
+    r.f32(42, left).f32(46, top).f32(50, 100.0f).i16(54, 4096).i16(60, 60).i16(62, 60);
+    put_box_view(r, box_view(60, false));
     r.i16(112, mode).f32(114, speed).i16(118, upper).i16(120, lower);
     return r.take();
 }
@@ -175,9 +175,6 @@ void add_beams(SampleFiles& files)
     add_timed_anims(files, "qj", {{"shock", 1.0}});
     add_figure(files, "spider", {"walk", "rotate", "death"});
     add_timed_anims(files, "spider", {{"attack", 0.5}});
-    // The key's item model: the sample's coin under the key's name.
-    for (const char* part : {"_model.GR2", "_model.omt"})
-        files[std::string("Models/Items/Keys/key2") + part] = files.at(std::string("Models/Items/Booty/coin") + part);
 }
 
 // ---- bcmga01 ----
@@ -314,6 +311,9 @@ void add_copter(SampleFiles& files)
 
 void add_beam_and_rope_files(SampleFiles& files)
 {
+    // The HUD texts of these games: the opening pause, and the collectibles of
+    // the kf, bc, dg and cb areas above their count.
+    set_generic_lines(files, {{20, "Click to start"}, {35, "Gear"}, {36, "Gadgets"}, {37, "Booty"}, {38, "Parts"}});
     add_common_banks(files);
     add_beams(files);
     add_jumps(files);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_models.hpp"
 #include "tools/sample_game_scene_kit.hpp"
 
 namespace vask {
@@ -92,7 +93,8 @@ void add_flag_game(SampleFiles& files)
         field_background(rgb555(60, 140, 60), rgb555(230, 230, 230)).entry(1, "background")};
     const char* colours[] = {"blue", "black", "red", "yellow"};
     const uint32_t tints[] = {rgb555(40, 80, 220), rgb555(20, 20, 20), rgb555(220, 40, 40), rgb555(240, 220, 40)};
-    art.push_back(kit_block(60, 40, rgb555(150, 110, 60), rgb555(90, 60, 30)).entry(2, "standart"));
+    // A low pedestal along the foot of each stand's rectangle, the flag planted in it.
+    art.push_back(kit_block(60, 14, rgb555(150, 110, 60), rgb555(90, 60, 30)).entry(2, "standart"));
     for (int i = 0; i < 4; ++i) {
         const std::string c = colours[i];
         const int16_t x = flag_x(i);
@@ -103,10 +105,10 @@ void add_flag_game(SampleFiles& files)
         art.push_back(flag.entry(static_cast<uint32_t>(3 + 2 * i), c, true));
         art.push_back(flag.entry(static_cast<uint32_t>(4 + 2 * i), c + "1", true));
         // The stands' pictures lie under the flags, which restack by their lower edges.
-        records.push_back(kit_sprite("standart", x, kHomeStandY, 50));
-        records.push_back(kit_sprite("standart", x, kFieldStandY, 50));
-        records.push_back(kit_sprite(c, x + 20.0f, kHomeStandY - 36.0f, 300, true));
-        records.push_back(kit_sprite(c + "1", x + 20.0f, kFieldStandY - 36.0f, 300));
+        records.push_back(kit_sprite("standart", x, kHomeStandY + 26.0f, 50));
+        records.push_back(kit_sprite("standart", x, kFieldStandY + 26.0f, 50));
+        records.push_back(kit_sprite(c, x + 20.0f, kHomeStandY - 6.0f, 300, true));
+        records.push_back(kit_sprite(c + "1", x + 20.0f, kFieldStandY - 6.0f, 300));
         records.push_back(stand("home" + std::to_string(i + 1), x, kHomeStandY, 0, colour));
         records.push_back(stand("stand" + std::to_string(i + 1), x, kFieldStandY, colour, 0));
     }
@@ -116,11 +118,12 @@ void add_flag_game(SampleFiles& files)
     add_figure(files, "qj", {"walk", "run", "run2", "rotate", "flagidle", "flagwalk"});
     // The swipe, the slip and the fall last what a real one does, not the figure's idle swing.
     add_timed_anims(files, "qj", {{"attack02", 0.5}, {"carcrash2", 0.8}, {"slip", 0.8}});
-    // The player's model while carrying each colour.
-    for (int colour = 1; colour <= 4; ++colour)
-        for (const char* part : {"_model.GR2", "_model.omt"})
-            files["Models/People/qj/qjflag0" + std::to_string(colour) + part] =
-                files.at(std::string("Models/People/qj/qj") + part);
+    // The player's model while carrying each colour: the figure in a shirt of the flag's colour.
+    for (int i = 0; i < 4; ++i) {
+        const std::string model = "Models/People/qj/qjflag0" + std::to_string(i + 1) + "_model";
+        files[model + ".GR2"] = files.at("Models/People/qj/qj_model.GR2");
+        files[model + ".omt"] = figure_texture_archive(tints[i]);
+    }
     add_figure(files, "guard", {"walk", "rotate", "hit", "getup"});
     add_timed_anims(files, "guard", {{"attack", 0.8}, {"death", 1.0}});
 }
@@ -147,10 +150,13 @@ void add_coin_game(SampleFiles& files)
     std::vector<OmtWriterEntry> art{
         field_background(rgb555(150, 120, 80), rgb555(200, 170, 120)).entry(1, "background")};
     art.push_back(kit_block(24, 16, rgb555(240, 200, 40), rgb555(160, 120, 20)).entry(2, "coincut"));
-    art.push_back(kit_block(80, 50, rgb555(110, 80, 50), rgb555(70, 50, 30)).entry(3, "chest"));
+    KitPicture chest = kit_block(56, 34, rgb555(110, 80, 50), rgb555(70, 50, 30));
+    chest.rect(0, 12, 56, 3, rgb555(70, 50, 30)).rect(25, 10, 6, 8, rgb555(230, 200, 60));
+    art.push_back(chest.entry(3, "chest"));
     for (int place = 0; place < 4; ++place) {
         const int16_t x = place % 2 == 0 ? 130 : 430, y = place / 2 == 0 ? 125 : 315;
-        records.push_back(kit_sprite("chest", x, y, 50));
+        // A coin put down lands centred on the drop place's top-left corner: the chest stands there.
+        records.push_back(kit_sprite("chest", x - 28.0f, y - 17.0f, 50));
         records.push_back(kit_edge("LADD", "drop" + std::to_string(place + 1), x, y, 80, 50));
     }
     for (int k = 0; k < 20; ++k) {
@@ -168,9 +174,6 @@ void add_coin_game(SampleFiles& files)
             files.at(std::string("Models/People/vrills/vrills") + part);
     add_figure(files, "scurvybot", {"walk", "rotate"});
     add_timed_anims(files, "scurvybot", {{"attack", 0.5}, {"hit", 0.5}, {"death", 1.0}, {"victory", 1.0}});
-    // The coins' item model, under the name whose digit makes them coins rather than area items.
-    for (const char* part : {"_model.GR2", "_model.omt"})
-        files[std::string("Models/Items/Booty/coin0") + part] = files.at(std::string("Models/Items/Booty/coin") + part);
 }
 
 void add_boxing(SampleFiles& files)
