@@ -86,9 +86,10 @@ void add_logic_files(std::map<std::string, std::vector<uint8_t>>& files)
     beach.rect(0, 330, kBeachLength, 40, rgb555(40, 120, 160)).rect(0, 370, kBeachLength, 110, rgb555(220, 200, 140));
     for (int x = 0; x < kBeachLength; x += 320) beach.rect(x + 100, 350, 120, 8, rgb555(230, 240, 250));
     std::vector<OmtWriterEntry> art{beach.entry(1, "background")};
+    // Frames are numbered from 1, as the scene loader looks them up.
     for (int f = 0; f < 29; ++f)
-        art.push_back(vine_frame(f).entry(static_cast<uint32_t>(2 + f), (f < 10 ? "vine0" : "vine") + std::to_string(f),
-                                          true));
+        art.push_back(vine_frame(f).entry(static_cast<uint32_t>(2 + f),
+                                          (f + 1 < 10 ? "vine0" : "vine") + std::to_string(f + 1), true));
     files["Scenes/kfmga01.scn3"] = write_scene(records);
     files["Sceneart/kfmga01.omt"] = write_omt(art);
     files["Text/kfmga01.qj3"] = write_line_file({"Swing from vine to vine"}, kDefaultScrambleKey);
