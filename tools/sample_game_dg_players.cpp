@@ -2,25 +2,36 @@
 // coin game and the boxing fight the coin game starts. Each is a story
 // minigame with lives (scene mode 1), reached with --scene <name>.
 //
-// dgmga01: qj among four field flags, their home flags (hidden until brought
-//          home) and a stand under each; a guard robot.
-// dgmgc01: vrills with three coins to carry to two drop places, the coin
-//          sprites ("coincut") the logic shows there, and a robot on patrol.
+// dgmga01: qj among four field stands, each offering a flag of its colour,
+//          and four home stands above them, each taking one colour (the home
+//          flags stay hidden until brought); a guard robot beside the start.
+// dgmgc01: vrills among twenty coins, five round each of four drop places
+//          where the coin sprites ("coincut") show, and a robot in a corner.
 // dgmgc02: vrills and the robot scurvybot facing each other in the ring.
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_models.hpp"
 #include "tools/sample_game_scene_kit.hpp"
 
 namespace vask {
 
+// sample_game_beams_ropes.cpp
+void add_timed_anims(SampleFiles& files, std::string_view character,
+                     const std::vector<std::pair<std::string, double>>& anims);
+
 namespace {
 
-RecordBytes stand(std::string name, int16_t x, int16_t y)
+// A stand's members: 746 the colour of the flag it offers, 748 the colour it
+// takes home (the scene loader gives a LADD record's two values these numbers).
+RecordBytes stand(std::string name, int16_t x, int16_t y, int16_t offers, int16_t takes)
 {
-    return kit_edge("LADD", std::move(name), x, y, 60, 40);
+    return kit_edge("LADD", std::move(name), x, y, 60, 40, offers, takes);
 }
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> lists)
@@ -58,68 +69,111 @@ void add_dg_banks(SampleFiles& files)
                           numbered("crowdcheer", 1, 3),
                           numbered("metalhit", 1, 5),
                           numbered("swipe", 1, 5)}));
-    std::vector<std::string> qj = joined({numbered("qjgood", 1, 6), numbered("qjbad", 1, 9), numbered("qjyell", 1, 4)});
+    std::vector<std::string> qj = joined({numbered("qjgood", 1, 6), numbered("qjbad", 1, 9), numbered("qjyell", 1, 4),
+                                          numbered("qjpain", 1, 14)});
     add_tone_bank(files, "qj", qj);
 }
+
+// The field stand and the home stand of flag colour i (0..3): the home straight above the field stand.
+constexpr int16_t flag_x(int i)
+{
+    return static_cast<int16_t>(80 + 140 * i);
+}
+constexpr int16_t kFieldStandY = 240, kHomeStandY = 110;
 
 void add_flag_game(SampleFiles& files)
 {
     std::vector<RecordBytes> records = {
         game_camera(1.0f),
         kit_box({.tag = "DGPL", .name = "qj", .left = 290, .top = 320, .w = 60, .h = 100}),
-        kit_box({.tag = "GBOT", .name = "guard", .left = 520, .top = 200, .w = 60, .h = 100, .speed = 0.05f}),
+        // Beside the start, off the way to the stands: a player who walks up to it is swung at.
+        kit_box({.tag = "GBOT", .name = "guard", .left = 430, .top = 340, .w = 60, .h = 100, .speed = 0.05f}),
     };
     std::vector<OmtWriterEntry> art{
         field_background(rgb555(60, 140, 60), rgb555(230, 230, 230)).entry(1, "background")};
     const char* colours[] = {"blue", "black", "red", "yellow"};
     const uint32_t tints[] = {rgb555(40, 80, 220), rgb555(20, 20, 20), rgb555(220, 40, 40), rgb555(240, 220, 40)};
+    // A low pedestal along the foot of each stand's rectangle, the flag planted in it.
+    art.push_back(kit_block(60, 14, rgb555(150, 110, 60), rgb555(90, 60, 30)).entry(2, "standart"));
     for (int i = 0; i < 4; ++i) {
         const std::string c = colours[i];
-        const float home_x = 60.0f + 150.0f * static_cast<float>(i), field_x = 80.0f + 140.0f * static_cast<float>(i);
-        art.push_back(kit_block(20, 40, tints[i], rgb555(90, 60, 30)).entry(static_cast<uint32_t>(2 + i), c));
-        records.push_back(kit_sprite(c, home_x + 20, 100, 300, true));
-        records.push_back(kit_sprite(c + "1", field_x + 20, 230, 300));
-        records.push_back(stand("home" + std::to_string(i + 1), static_cast<int16_t>(home_x), 110));
-        records.push_back(stand("stand" + std::to_string(i + 1), static_cast<int16_t>(field_x), 240));
+        const int16_t x = flag_x(i);
+        const auto colour = static_cast<int16_t>(i + 1);
+        // A sprite shows the picture of its own name: the home flag and the field flag each need one.
+        KitPicture flag(20, 40, kKitKey);
+        flag.rect(0, 0, 3, 40, rgb555(90, 60, 30)).rect(3, 2, 17, 14, tints[i]).frame(3, 2, 17, 14, 1, rgb555(250, 250, 250));
+        art.push_back(flag.entry(static_cast<uint32_t>(3 + 2 * i), c, true));
+        art.push_back(flag.entry(static_cast<uint32_t>(4 + 2 * i), c + "1", true));
+        // The stands' pictures lie under the flags, which restack by their lower edges.
+        records.push_back(kit_sprite("standart", x, kHomeStandY + 26.0f, 50));
+        records.push_back(kit_sprite("standart", x, kFieldStandY + 26.0f, 50));
+        records.push_back(kit_sprite(c, x + 20.0f, kHomeStandY - 6.0f, 300, true));
+        records.push_back(kit_sprite(c + "1", x + 20.0f, kFieldStandY - 6.0f, 300));
+        records.push_back(stand("home" + std::to_string(i + 1), x, kHomeStandY, 0, colour));
+        records.push_back(stand("stand" + std::to_string(i + 1), x, kFieldStandY, colour, 0));
     }
     files["Scenes/dgmga01.scn3"] = write_scene(records);
     files["Sceneart/dgmga01.omt"] = write_omt(art);
     files["Text/dgmga01.qj3"] = write_line_file({"Bring the four flags home"}, kDefaultScrambleKey);
-    add_figure(files, "qj", {"walk", "run", "run2", "rotate", "flagidle", "flagwalk", "attack02", "carcrash2"});
-    add_figure(files, "guard", {"walk", "rotate", "swing", "hit", "getup"});
+    add_figure(files, "qj", {"walk", "run", "run2", "rotate", "flagidle", "flagwalk"});
+    // The swipe, the slip and the fall last what a real one does, not the figure's idle swing.
+    add_timed_anims(files, "qj", {{"attack02", 0.5}, {"carcrash2", 0.8}, {"slip", 0.8}});
+    // The player's model while carrying each colour: the figure in a shirt of the flag's colour.
+    for (int i = 0; i < 4; ++i) {
+        const std::string model = "Models/People/qj/qjflag0" + std::to_string(i + 1) + "_model";
+        files[model + ".GR2"] = files.at("Models/People/qj/qj_model.GR2");
+        files[model + ".omt"] = figure_texture_archive(tints[i]);
+    }
+    add_figure(files, "guard", {"walk", "rotate", "hit", "getup"});
+    add_timed_anims(files, "guard", {{"attack", 0.8}, {"death", 1.0}});
+}
+
+// Coin k's box centre: five coins on an arc outside each of the four drop places.
+std::pair<float, float> coin_centre(int k)
+{
+    const int place = k / 5, n = k % 5;
+    const float px = place % 2 == 0 ? 170.0f : 470.0f, py = place / 2 == 0 ? 150.0f : 340.0f;
+    // The arc opens away from the middle of the field, so no walk to a coin passes another.
+    const float away = std::atan2(py - 245.0f, px - 320.0f);
+    const float rad = away + (static_cast<float>(n) - 2.0f) * 35.0f * std::numbers::pi_v<float> / 180.0f;
+    return {std::round(px + 85.0f * std::cos(rad)), std::round(py + 85.0f * std::sin(rad))};
 }
 
 void add_coin_game(SampleFiles& files)
 {
     std::vector<RecordBytes> records = {
         game_camera(1.0f),
-        kit_box({.tag = "DGPL", .name = "vrills", .left = 150, .top = 300, .w = 60, .h = 100, .mode = 2}),
+        kit_box({.tag = "DGPL", .name = "vrills", .left = 290, .top = 190, .w = 60, .h = 100, .mode = 2}),
         kit_box(
-            {.tag = "GBOT", .name = "scurvybot", .left = 540, .top = 60, .w = 60, .h = 100, .mode = 2, .speed = 0.03f}),
-        stand("drop1", 280, 320),
-        stand("drop2", 500, 200),
+            {.tag = "GBOT", .name = "scurvybot", .left = 290, .top = 370, .w = 60, .h = 100, .mode = 2, .speed = 0.03f}),
     };
     std::vector<OmtWriterEntry> art{
         field_background(rgb555(150, 120, 80), rgb555(200, 170, 120)).entry(1, "background")};
     art.push_back(kit_block(24, 16, rgb555(240, 200, 40), rgb555(160, 120, 20)).entry(2, "coincut"));
-    art.push_back(kit_block(80, 50, rgb555(110, 80, 50), rgb555(70, 50, 30)).entry(3, "chest"));
-    records.push_back(kit_sprite("chest", 270, 310, 400));
-    for (int i = 0; i < 3; ++i) {
+    KitPicture chest = kit_block(56, 34, rgb555(110, 80, 50), rgb555(70, 50, 30));
+    chest.rect(0, 12, 56, 3, rgb555(70, 50, 30)).rect(25, 10, 6, 8, rgb555(230, 200, 60));
+    art.push_back(chest.entry(3, "chest"));
+    for (int place = 0; place < 4; ++place) {
+        const int16_t x = place % 2 == 0 ? 130 : 430, y = place / 2 == 0 ? 125 : 315;
+        // A coin put down lands centred on the drop place's top-left corner: the chest stands there.
+        records.push_back(kit_sprite("chest", x - 28.0f, y - 17.0f, 50));
+        records.push_back(kit_edge("LADD", "drop" + std::to_string(place + 1), x, y, 80, 50));
+    }
+    for (int k = 0; k < 20; ++k) {
         records.push_back(kit_sprite("coincut", 0, 0, 300, true));
-        records.push_back(kit_box({.tag = "BOOT",
-                                   .name = "coin0",
-                                   .left = i == 0 ? 210.0f : 340.0f + 60.0f * static_cast<float>(i),
-                                   .top = i == 0 ? 330.0f : 400.0f,
-                                   .w = 30,
-                                   .h = 30}));
+        const auto [cx, cy] = coin_centre(k);
+        records.push_back(kit_box({.tag = "BOOT", .name = "coin0", .left = cx - 15, .top = cy - 15, .w = 30, .h = 30}));
     }
     files["Scenes/dgmgc01.scn3"] = write_scene(records);
     files["Sceneart/dgmgc01.omt"] = write_omt(art);
-    files["Text/dgmgc01.qj3"] = write_line_file({"Carry the coins to the chest"}, kDefaultScrambleKey);
-    add_figure(files, "vrills",
-               {"walk", "run", "rotate", "carryidle", "carrywalk", "boxing", "hit", "death", "victory"});
-    add_figure(files, "scurvybot", {"walk", "rotate", "attack", "hit", "death", "victory"});
-    add_figure(files, "coin0");
+    files["Text/dgmgc01.qj3"] = write_line_file({"Carry the coins to the chests"}, kDefaultScrambleKey);
+    add_figure(files, "vrills", {"walk", "run", "rotate", "carryidle", "carrywalk"});
+    add_timed_anims(files, "vrills", {{"boxing", 0.4}, {"hit", 0.5}, {"death", 1.0}, {"victory", 1.0}});
+    for (const char* part : {"_model.GR2", "_model.omt"})
+        files[std::string("Models/People/vrills/vrillfit6") + part] =
+            files.at(std::string("Models/People/vrills/vrills") + part);
+    add_figure(files, "scurvybot", {"walk", "rotate"});
+    add_timed_anims(files, "scurvybot", {{"attack", 0.5}, {"hit", 0.5}, {"death", 1.0}, {"victory", 1.0}});
 }
 
 void add_boxing(SampleFiles& files)

@@ -1,66 +1,106 @@
-// The sample game's game scene "kfmga01": a beach under the reef where the
-// lead character (the "kim" figure, a lab player in its own box) walks toward
-// where the player clicks. The scene's logic is the game's own for that scene
-// name; its HUD shows once the game ends (the harness's --cheat win). The
-// scene is reached with --scene kfmga01.
+// The sample game's swing game "kfmga01": qj (a KELP player) hangs from the
+// first of three swinging vines over a long beach; a click lets go, and the
+// hands catch the next vine when its rope passes through them. Each caught
+// vine scrolls the view 320 pixels to the left, 26 times, while the vine left
+// behind leap-frogs 960 pixels ahead: the vines hang 320 apart and the beach
+// is 26 scrolls wider than the screen, the view starting at its right end.
+// After the 26th vine qj drops to the sand and walks off the left edge. A
+// story minigame with lives (scene mode 1), reached with --scene kfmga01.
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/omt_writer.hpp"
 #include "tools/qj3_writer.hpp"
+#include "tools/sample_game_scene_kit.hpp"
 #include "tools/scn3_writer.hpp"
 
 namespace vask {
 
+// sample_game_beams_ropes.cpp
+RecordBytes lives_camera(uint16_t align_mode, uint16_t align_variant, float scroll_speed,
+                         std::optional<std::vector<uint8_t>> mask);
+
 namespace {
 
-// Sand below a pale sky, with a darker strip along the waterline.
-std::vector<uint8_t> beach_background()
+constexpr int kBeachLength = 640 + 26 * 320;
+constexpr int kVineReach = 170;  // from a vine picture's middle to its edges
+
+// Frame f of a swinging vine: a rope from the middle of the top edge at the
+// angle the swing controller gives the frame (90 hangs straight down).
+KitPicture vine_frame(int f)
 {
-    CanvasContent c;
-    c.width = 640;
-    c.height = 480;
-    c.values.resize(size_t{640} * 480);
-    for (uint32_t y = 0; y < 480; ++y) {
-        const uint32_t colour = y < 160   ? rgb555(150, 200, 230)
-                                : y < 176 ? rgb555(40, 120, 160)
-                                          : rgb555(220, 200, 140);
-        for (uint32_t x = 0; x < 640; ++x) c.values[size_t{y} * 640 + x] = colour;
+    constexpr double kAngles[29] = {60.0,  60.4,  61.1,  62.1,  63.4,  65.0,  66.9,  69.3,  72.1,  74.5,
+                                    77.0,  79.9,  82.3,  85.7,  88.6,  91.9,  95.0,  97.9,  100.7, 103.5,
+                                    106.6, 108.9, 111.3, 113.7, 115.7, 117.3, 118.6, 119.6, 120.0};
+    KitPicture p(2 * kVineReach, 330, kKitKey);
+    const double a = kAngles[f] * std::numbers::pi / 180.0;
+    for (int d = 0; d < 320; ++d) {
+        const int x = kVineReach + static_cast<int>(std::lround(d * std::cos(a)));
+        const int y = static_cast<int>(std::lround(d * std::sin(a)));
+        p.rect(x - 2, y, 5, 2, d % 24 < 12 ? rgb555(60, 140, 40) : rgb555(40, 110, 30));
     }
-    return write_canvas(c);
+    // Leaves along the rope.
+    for (int d = 40; d < 320; d += 40) {
+        const int x = kVineReach + static_cast<int>(std::lround(d * std::cos(a)));
+        p.rect(x - 7, static_cast<int>(std::lround(d * std::sin(a))), 5, 4, rgb555(90, 190, 60));
+    }
+    return p;
 }
 
-// A player record as the box loader and the actor build read it.
-RecordBytes lab_player(float left, float top)
+// A vine whose top hangs at (pivot_x, 0), swinging back and forth at fps frames a second.
+RecordBytes vine(float pivot_x, int16_t fps)
 {
-    RecordBuilder b(write_plain_record("LABP", 18, "kim"));
-    b.f32(38, 40.0f)    // model scale
-        .f32(42, left)  // top-left of the box, logic pixels
-        .f32(46, top)
-        .f32(50, 100.0f)  // depth
-        .i16(54, 4096)    // facing the viewer
-        .i16(60, 60)      // box size
-        .i16(62, 100)
-        .f32(64, 400.0f)  // camera distance and model lift
-        .f32(68, -40.0f)
-        .i16(112, 0);  // mode 0: walks toward the pointer
-    return b.take();
+    AnimRecord r;
+    r.header.name = "vine";
+    r.header.x = pivot_x - kVineReach;
+    r.header.y = 0;
+    r.header.z = 300;
+    r.frame_count = 29;
+    r.fps = fps;
+    r.looping = true;
+    r.ping_pong = true;
+    return write_anim(r);
 }
 
 }  // namespace
 
 void add_logic_files(std::map<std::string, std::vector<uint8_t>>& files)
 {
-    CameraSpec camera;
-    camera.version = 23;
-    camera.camera_z = 500;
-    camera.focal = 1;
-    camera.music_track = "zrtheme";
-    files["Scenes/kfmga01.scn3"] = write_scene({write_camera(camera), lab_player(290, 260)});
-    files["Sceneart/kfmga01.omt"] = write_omt({{"Canv", 1, "background", beach_background()}});
-    files["Text/kfmga01.qj3"] = write_line_file({"The beach", "Click where to walk."}, kDefaultScrambleKey);
+    // The first vine's top stands 440 pixels into the starting view.
+    const float first = kBeachLength - 640 + 440;
+    const std::vector<RecordBytes> records = {
+        lives_camera(1, 0, 0.5f, std::nullopt),
+        // Its first vine frame hangs the player from the first vine.
+        kit_box({.tag = "KELP", .name = "qj", .left = first - 200, .top = 200, .w = 140, .h = 160}),
+        vine(first, 20),
+        vine(first - 320, 15),
+        vine(first - 640, 25),
+    };
+    KitPicture beach(kBeachLength, 480, rgb555(150, 200, 230));
+    beach.rect(0, 330, kBeachLength, 40, rgb555(40, 120, 160)).rect(0, 370, kBeachLength, 110, rgb555(220, 200, 140));
+    for (int x = 0; x < kBeachLength; x += 320) beach.rect(x + 100, 350, 120, 8, rgb555(230, 240, 250));
+    std::vector<OmtWriterEntry> art{beach.entry(1, "background")};
+    // Frames are numbered from 1, as the scene loader looks them up.
+    for (int f = 0; f < 29; ++f)
+        art.push_back(vine_frame(f).entry(static_cast<uint32_t>(2 + f),
+                                          (f + 1 < 10 ? "vine0" : "vine") + std::to_string(f + 1), true));
+    files["Scenes/kfmga01.scn3"] = write_scene(records);
+    files["Sceneart/kfmga01.omt"] = write_omt(art);
+    files["Text/kfmga01.qj3"] = write_line_file({"Swing from vine to vine"}, kDefaultScrambleKey);
+    add_tone_bank(files, "kfmga", {"qjtarzan", "qjmonkey", "ropeswitch", "swing", "splash"});
+    add_tone_bank(files, "gear", {"getgear"});
+    add_tone_bank(files, "gatorbot", {"gator"});
+    std::vector<std::string> qj = numbered("qjpain", 1, 14);
+    for (std::string& s : numbered("qjlaugh", 1, 10)) qj.push_back(std::move(s));
+    for (const char* s : {"qjgood4", "qjbad6"}) qj.emplace_back(s);
+    add_tone_bank(files, "qj", qj);
+    add_figure(files, "qj", {"swing1", "swing2", "swing1b", "swing2b", "fall", "walk"});
 }
 
 }  // namespace vask
