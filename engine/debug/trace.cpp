@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/arith.hpp"
+#include "base/escape.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "engine/scene/components.hpp"
@@ -100,7 +101,8 @@ void trace_event(std::string text)
     auto& sink = trace_sink();
     std::lock_guard guard(sink.lock);
     if (!sink.file) return;
-    const std::string line = trace_line(debug_millis(), text) + "\n";
+    // One event, one line, whatever names from the game's files it holds.
+    const std::string line = trace_line(debug_millis(), escape_controls(text)) + "\n";
     // Each line is flushed so that a run that ends abruptly keeps its trace.
     std::fwrite(line.data(), 1, line.size(), sink.file);
     std::fflush(sink.file);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/flow/requests.hpp"
 #include "engine/state/app_state.hpp"
@@ -29,6 +31,17 @@ TEST(TraceTest, nothing_is_written_without_a_trace_file_and_a_bad_path_opens_not
     EXPECT_TRUE(error.has_value());
     EXPECT_FALSE(trace_open());
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A flow step read from a damaged file may hold any byte; the trace keeps one
+// line per event, so runs compare line by line.
+TEST(TraceTest, control_characters_in_an_event_are_escaped)
+{
+    using namespace std::string_literals;
+    test::TraceCapture trace;
+    set_debug_millis(1000);
+    trace_event("event scene a\nb\0c\x1b"s);
+    EXPECT_EQ(trace.raw_lines(), std::vector<std::string>{"    1.00 event scene a\\nb\\x00c\\x1b"});
 }
 
 TEST(TraceTest, activations_are_listed_lower_cased_and_traced_as_given)
