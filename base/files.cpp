@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -134,6 +135,98 @@ bool lies_within(const fs::path& folder, const fs::path& target)
 
 }  // namespace
 
+namespace {
+
+// What stands at a path that is not a regular file, for a refusal's text.
+std::string_view kind_name(std::filesystem::file_type type)
+{
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::symlink:
+            return "a link";
+        case fs::file_type::fifo:
+            return "a pipe";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "something else";
+    }
+}
+
+IoError not_a_file(const fs::path& p, fs::file_type type)
+{
+    return IoError::invalid_input(fmt::format("{}: it is {}, not a file", path_text(p), kind_name(type)));
+}
+
+}  // namespace
+
+IoResult<FileHandle> open_regular_file(const fs::path& p, const char* mode, Links links)
+{
+    const std::string_view m = mode;
+    const bool update = m.find('+') != std::string_view::npos;
+#ifdef _WIN32
+    // No pipe or device lives at a Windows file path; links and folders are
+    // told apart before opening.
+    std::error_code ec;
+    const auto st = links == Links::Refuse ? fs::symlink_status(p, ec) : fs::status(p, ec);
+    if (ec) return io_error(IoError::from_code(ec, path_text(p)));
+    if (!fs::is_regular_file(st)) {
+        if (!fs::exists(st))
+            return io_error(
+                IoError::from_code(std::make_error_code(std::errc::no_such_file_or_directory), path_text(p)));
+        return io_error(not_a_file(p, st.type()));
+    }
+    errno = 0;
+    FileHandle file(files_detail::open_file(p, update ? "r+b" : "rb"));
+    if (!file) return io_error(IoError::from_errno(path_text(p)));
+    return file;
+#else
+    // Non-blocking, so a pipe without a writer does not hold the open; the
+    // type is then read from the open file itself, which cannot change under it.
+    int flags = (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    if (links == Links::Refuse) flags |= O_NOFOLLOW;
+    errno = 0;
+    int fd = ::open(p.c_str(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        std::error_code ec;
+        const auto st = fs::symlink_status(p, ec);
+        // O_NOFOLLOW refuses a link with ELOOP; a folder refuses a write with EISDIR.
+        if (!ec && ((links == Links::Refuse && fs::is_symlink(st)) || fs::is_directory(st)))
+            return io_error(not_a_file(p, st.type()));
+        return io_error(failed_with(error, p));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return io_error(failed_with(error, p));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        const fs::file_type type = S_ISDIR(st.st_mode)    ? fs::file_type::directory
+                                   : S_ISFIFO(st.st_mode) ? fs::file_type::fifo
+                                   : S_ISCHR(st.st_mode)  ? fs::file_type::character
+                                   : S_ISBLK(st.st_mode)  ? fs::file_type::block
+                                   : S_ISSOCK(st.st_mode) ? fs::file_type::socket
+                                                          : fs::file_type::unknown;
+        return io_error(not_a_file(p, type));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileHandle file(::fdopen(fd, update ? "r+b" : "rb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return io_error(failed_with(error, p));
+    }
+    return file;
+#endif
+}
+
 void set_save_fault_hook(std::function<SaveFault(SaveStep)> hook)
 {
     std::lock_guard guard(g_hook_lock);
@@ -142,14 +235,17 @@ void set_save_fault_hook(std::function<SaveFault(SaveStep)> hook)
 
 IoResult<Ok> write_file_in_place(const fs::path& p, std::span<const uint8_t> bytes)
 {
-    errno = 0;
     // Never a truncating open: a kill right after it would leave nothing.
-    files_detail::FileCloser file{files_detail::open_file(p, "r+b")};
-    if (!file.f && errno == ENOENT) {
+    files_detail::FileCloser file;
+    if (auto existing = open_regular_file(p, "r+b")) {
+        file.f = existing->release();
+    } else if (existing.error().kind == IoError::Kind::NotFound) {
         errno = 0;
         file.f = files_detail::open_file(p, "wb");
+        if (!file.f) return io_error(IoError::from_errno(path_text(p)));
+    } else {
+        return io_error(existing.error());
     }
-    if (!file.f) return io_error(IoError::from_errno(path_text(p)));
     if (const SaveFault f = fault_at(SaveStep::OpenInPlace); f.kind != SaveFault::Kind::None)
         return io_error(f.kind == SaveFault::Kind::Kill ? killed_at(p) : failed_with(f.error, p));
     if (auto r = write_bytes(file.f, bytes, p); !r) return r;

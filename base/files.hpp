@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,16 @@ struct IoError {
 
 template <class T>
 using IoResult = Expected<T, IoError>;
+
+// The error's reason for a message that names `what` itself: its text without
+// a leading "{what}: " (so the path is not said twice, "X: X: ...").
+inline std::string_view reason_after(const IoError& e, std::string_view what)
+{
+    std::string_view text = e.message;
+    if (!what.empty() && text.size() > what.size() + 2 && text.starts_with(what) && text.substr(what.size(), 2) == ": ")
+        text.remove_prefix(what.size() + 2);
+    return text;
+}
 
 inline Unexpected<IoError> io_error(IoError e)
 {
@@ -121,19 +132,35 @@ inline std::FILE* open_file(const std::filesystem::path& p, const char* mode)
     return files_detail::open_file(p, mode);
 }
 
-// The whole file. A missing file gives an error of kind NotFound.
+struct FileClose {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileClose>;
+
+// Whether open_regular_file follows a link in the file's own name.
+enum class Links : uint8_t { Follow, Refuse };
+
+// Opens an existing regular file with an fopen mode that neither creates nor
+// truncates ("rb", "r+b"). Anything else there (a pipe, a device, a folder, a
+// socket; a link with Links::Refuse) is refused at once with an error "{path}:
+// it is a pipe, not a file": opening a pipe never waits for a writer. A
+// missing file gives an error of kind NotFound.
+IoResult<FileHandle> open_regular_file(const std::filesystem::path& p, const char* mode, Links links = Links::Follow);
+
+// The whole of a regular file (links followed), as open_regular_file opens it.
+// A missing file gives an error of kind NotFound.
 inline IoResult<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& p)
 {
-    errno = 0;
-    files_detail::FileCloser file{files_detail::open_file(p, "rb")};
-    if (!file.f) return io_error(IoError::from_errno(path_text(p)));
+    auto file = open_regular_file(p, "rb");
+    if (!file) return io_error(std::move(file).error());
     std::vector<uint8_t> out;
     uint8_t buf[65536];
     for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, file.f);
+        errno = 0;
+        size_t n = std::fread(buf, 1, sizeof buf, file->get());
         out.insert(out.end(), buf, buf + n);
         if (n < sizeof buf) {
-            if (std::ferror(file.f)) return io_error(IoError::from_errno(path_text(p)));
+            if (std::ferror(file->get())) return io_error(IoError::from_errno(path_text(p)));
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/bytes.hpp"
+#include "base/escape.hpp"
 #include "base/utf8.hpp"
 
 namespace vask {
@@ -108,7 +109,8 @@ bool is_valid_utf8(std::span<const uint8_t> s)
 std::string tag_text(std::span<const uint8_t> tag)
 {
     if (tag.size() != 4 || !is_valid_utf8(tag)) return "????";
-    return std::string(reinterpret_cast<const char*>(tag.data()), tag.size());
+    // Tags reach messages: a damaged one must not put raw control bytes there.
+    return escape_controls(std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
 }
 
 }  // namespace vask

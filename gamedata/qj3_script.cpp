@@ -5,8 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "gamedata/qj3.hpp"
+#include "base/escape.hpp"
 #include "base/text.hpp"
+#include "gamedata/qj3.hpp"
 
 namespace vask {
 
@@ -278,7 +279,7 @@ Expected<bool, std::string> parse_on_off(std::string_view text)
     const std::string lower = to_ascii_lower(text);
     if (lower == "on") return true;
     if (lower == "off") return false;
-    return Unexpected{fmt::format("expected on/off, got {}", text)};
+    return Unexpected{fmt::format("expected on/off, got {}", escape_controls(text))};
 }
 
 Expected<cmd::Condition, std::string> parse_condition(std::string_view text)
@@ -296,7 +297,8 @@ Expected<cmd::Condition, std::string> parse_condition(std::string_view text)
 Expected<Ok, std::string> check_arg_count(std::string_view keyword, size_t count, size_t minimum)
 {
     if (count < minimum)
-        return Unexpected{fmt::format("{}: expected at least {} argument(s), got {}", keyword, minimum, count)};
+        return Unexpected{
+            fmt::format("{}: expected at least {} argument(s), got {}", escape_controls(keyword), minimum, count)};
     return Ok{};
 }
 

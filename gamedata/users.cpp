@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace vask {
@@ -12,13 +11,6 @@ namespace vask {
 namespace fs = std::filesystem;
 
 namespace {
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File open(const fs::path& p, const char* mode)
-{
-    return File(open_file(p, mode), &std::fclose);
-}
 
 IoError out_of_range(uint16_t slot)
 {
@@ -41,17 +33,17 @@ IoResult<UserSlot> read_user(const fs::path& path, uint16_t slot)
     }
     if (slot >= kUserSlots) return io_error(out_of_range(slot));
 
-    errno = 0;
-    File f = open(path, "rb");
-    if (!f) return io_error(IoError::from_errno(path_text(path)));
+    auto opened = open_regular_file(path, "rb");
+    if (!opened) return io_error(std::move(opened).error());
+    std::FILE* f = opened->get();
     UserSlot block{};
     errno = 0;
-    if (std::fseek(f.get(), static_cast<long>(slot * kUserSlotSize), SEEK_SET) != 0)
+    if (std::fseek(f, static_cast<long>(slot * kUserSlotSize), SEEK_SET) != 0)
         return io_error(IoError::from_errno(path_text(path)));
     // A slot wholly past the end of a short file is a new user: zeros, as the
     // next write pads it. A slot cut short by the end is damaged, not new.
-    const size_t got = std::fread(block.data(), 1, block.size(), f.get());
-    if (std::ferror(f.get())) return io_error(IoError::from_errno(path_text(path)));
+    const size_t got = std::fread(block.data(), 1, block.size(), f);
+    if (std::ferror(f)) return io_error(IoError::from_errno(path_text(path)));
     if (got != 0 && got < block.size())
         return io_error(IoError::eof(fmt::format("the file ends {} bytes into the slot", got)));
     return block;
@@ -82,26 +74,40 @@ IoResult<Ok> write_users_file(const fs::path& path, std::span<const uint8_t, kUs
     return write_file_replacing(path, data);
 }
 
-bool probe_rewritable(const fs::path& path)
+IoResult<Ok> probe_rewritable(const fs::path& path)
 {
-    File f = open(path, "r+b");
-    if (!f) return false;
+    // Never through a link: the file it names may lie outside the game
+    // folder, and a pipe or device there would hold the start-up.
+    auto opened = open_regular_file(path, "r+b", Links::Refuse);
+    if (!opened) return io_error(std::move(opened).error());
+    std::FILE* f = opened->get();
+    const std::string name = path_text(path);
     uint8_t head[2];
-    if (std::fread(head, 1, 2, f.get()) != 2) return false;
-    if (std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    if (std::fwrite(head, 1, 2, f.get()) != 2) return false;
-    if (std::fflush(f.get()) != 0) return false;
-    return std::fclose(f.release()) == 0;
+    errno = 0;
+    const size_t got = std::fread(head, 1, 2, f);
+    if (got != 2) {
+        if (std::ferror(f)) return io_error(IoError::from_errno(name));
+        return io_error(IoError::eof(fmt::format("{}: it holds {} byte{}", name, got, got == 1 ? "" : "s")));
+    }
+    errno = 0;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return io_error(IoError::from_errno(name));
+    if (std::fwrite(head, 1, 2, f) != 2) return io_error(IoError::from_errno(name));
+    if (std::fflush(f) != 0) return io_error(IoError::from_errno(name));
+    if (std::fclose(opened->release()) != 0) return io_error(IoError::from_errno(name));
+    return Ok{};
 }
 
-fs::path users_file_path(const std::optional<fs::path>& first, const fs::path& second,
-                         const std::function<bool(const fs::path&)>& rewritable)
+UsersFileChoice users_file_path(const std::optional<fs::path>& first, const fs::path& second,
+                                const std::function<IoResult<Ok>(const fs::path&)>& rewritable)
 {
+    UsersFileChoice choice{second / "users.qj3", std::nullopt};
     if (first) {
         fs::path p = *first / "users.qj3";
-        if (rewritable(p)) return p;
+        auto usable = rewritable(p);
+        if (usable) return {std::move(p), std::nullopt};
+        if (usable.error().kind != IoError::Kind::NotFound) choice.passed_over = usable.error();
     }
-    return second / "users.qj3";
+    return choice;
 }
 
 }  // namespace vask

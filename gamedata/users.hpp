@@ -37,13 +37,23 @@ IoResult<Ok> write_user(const std::filesystem::path& path, uint16_t slot,
 // allows a temporary file, in place otherwise.
 IoResult<Ok> write_users_file(const std::filesystem::path& path, std::span<const uint8_t, kUsersFileSize> data);
 
-// Whether the existing file holds at least 2 bytes and accepts a write in
-// place (its first 2 bytes are written back unchanged).
-bool probe_rewritable(const std::filesystem::path& path);
+// Whether the existing file can keep the progress where it is: a regular file,
+// not a link (the file it names may lie anywhere), of at least 2 bytes that
+// accepts a write in place (its first 2 bytes are written back unchanged).
+// Otherwise the error says why; a missing file is kind NotFound. A pipe or a
+// device is refused without waiting on it.
+IoResult<Ok> probe_rewritable(const std::filesystem::path& path);
+
+struct UsersFileChoice {
+    std::filesystem::path path;
+    // Why the first folder's users file, which is there, is not used (the
+    // probe's error, naming that file); none when it is used or absent.
+    std::optional<IoError> passed_over;
+};
 
 // `first` + "users.qj3" when `rewritable` accepts it, else `second` + "users.qj3".
-std::filesystem::path users_file_path(
+UsersFileChoice users_file_path(
     const std::optional<std::filesystem::path>& first, const std::filesystem::path& second,
-    const std::function<bool(const std::filesystem::path&)>& rewritable = probe_rewritable);
+    const std::function<IoResult<Ok>(const std::filesystem::path&)>& rewritable = probe_rewritable);
 
 }  // namespace vask

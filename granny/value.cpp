@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/bytes.hpp"
+#include "base/escape.hpp"
 #include "base/text.hpp"
 
 namespace vask {
@@ -90,7 +91,7 @@ constexpr uint32_t kKindSize[23] = {0, 0, 4, 8, 8, 8, 0, 12, 4, 68, 4, 1, 1, 1, 
 
 GrannyError unsupported_kind(const MemberDef& m)
 {
-    return GrannyError::unsupported(fmt::format("member kind {} ({})", m.kind, m.name));
+    return GrannyError::unsupported(fmt::format("member kind {} ({})", m.kind, escape_controls(m.name)));
 }
 
 }  // namespace
@@ -202,7 +203,7 @@ uint32_t ValueReader::member_size(const MemberDef& m, uint32_t depth)
 {
     uint32_t element = 0;
     if (m.kind == 1) {
-        if (!m.type) fail(GrannyError::corrupt(fmt::format("inline member {} has no type", m.name)));
+        if (!m.type) fail(GrannyError::corrupt(fmt::format("inline member {} has no type", escape_controls(m.name))));
         element = type_size(*m.type, depth + 1);
     } else if (m.kind >= 2 && m.kind <= 22 && m.kind != 6) {
         element = kKindSize[m.kind];

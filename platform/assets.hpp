@@ -3,6 +3,7 @@
 // caches notice by asking the store whether an id is still alive.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,8 @@ public:
         for (const auto& [id, w] : live_) n += w.expired() ? 0 : 1;
         return n;
     }
+    // Ids in the table, dead ones not yet forgotten included.
+    size_t tracked() const { return live_.size(); }
     // A handle to an asset that is still alive, or an empty handle.
     Handle<T> handle(AssetId id) const
     {
@@ -114,16 +117,22 @@ public:
     }
 
 private:
-    // Forget dead ids now and then so the table does not grow without end.
+    // Forget dead ids now and then so the table does not grow without end:
+    // after as many adds as there were live assets at the last pruning (at
+    // least 64), so dead entries never outnumber live ones by much and the
+    // cost per add stays constant. A dead entry still holds its slot's memory
+    // (the slot and its count live in one block), though not what the value owned.
     void prune_sometimes()
     {
-        if (live_.size() < 64 || ++adds_since_prune_ < live_.size()) return;
+        if (++adds_since_prune_ < std::max<size_t>(64, live_after_prune_)) return;
         adds_since_prune_ = 0;
         std::erase_if(live_, [](const auto& kv) { return kv.second.expired(); });
+        live_after_prune_ = live_.size();
     }
 
     std::unordered_map<AssetId, std::weak_ptr<detail::AssetSlot<T>>> live_;
     size_t adds_since_prune_ = 0;
+    size_t live_after_prune_ = 0;
 };
 
 }  // namespace vask

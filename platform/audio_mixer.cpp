@@ -24,7 +24,11 @@ void Mixer::mix(std::span<int16_t> out)
     const size_t frames = out.size() / 2;
     for (Voice& v : voices_) {
         VoiceControl& c = *v.control;
-        if (c.stopped.load(std::memory_order_relaxed)) {
+        // Only the mixer still holds the control: the sink went with its
+        // entity (a scene's sounds, a replaced music track), so the sound
+        // ends with it. A looping voice would otherwise play, and keep its
+        // samples, for the rest of the run.
+        if (c.stopped.load(std::memory_order_relaxed) || v.control.use_count() == 1) {
             c.finished = true;
             continue;
         }

@@ -24,7 +24,9 @@ struct VoiceControl {
 
 class Mixer {
 public:
-    // Starts a voice; the control decides pause and volume from now on.
+    // Starts a voice; the control decides pause and volume from now on. The
+    // voice ends when the control is stopped, or when the mixer is left as
+    // its only holder (whoever controlled it is gone).
     void play(std::shared_ptr<const Pcm> pcm, bool looping, std::shared_ptr<VoiceControl> control);
 
     // Mixes `out.size() / 2` stereo frames, replacing its content.

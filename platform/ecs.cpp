@@ -63,12 +63,19 @@ void SparseIndex::set(std::uint32_t index, std::uint32_t value)
     if (page >= pages_.size()) {
         if (value == 0) return;
         pages_.resize(page + 1);
+        used_.resize(page + 1);
     }
     if (!pages_[page]) {
         if (value == 0) return;
         pages_[page] = std::make_unique<std::uint32_t[]>(std::size_t{1} << page_bits);
     }
-    pages_[page][index & page_mask] = value;
+    std::uint32_t& entry = pages_[page][index & page_mask];
+    if (entry == 0 && value != 0) ++used_[page];
+    if (entry != 0 && value == 0 && --used_[page] == 0) {
+        pages_[page].reset();
+        return;
+    }
+    entry = value;
 }
 
 World::World() = default;

@@ -59,12 +59,22 @@ public:
         if (page >= pages_.size() || !pages_[page]) return 0;
         return pages_[page][index & page_mask];
     }
+    // A page whose last entry goes back to 0 is freed: entity indices are
+    // never reused, so every scene's entities fill new pages, and the pages
+    // of despawned ones would otherwise stay for the rest of the run.
     void set(std::uint32_t index, std::uint32_t value);
+    // Pages held now.
+    std::size_t pages() const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(pages_.begin(), pages_.end(), [](const auto& p) { return p != nullptr; }));
+    }
 
 private:
     static constexpr std::uint32_t page_bits = 10;
     static constexpr std::uint32_t page_mask = (1u << page_bits) - 1;
     std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
+    std::vector<std::uint16_t> used_;  // non-zero entries of each page
 };
 
 struct ChangeTicks {

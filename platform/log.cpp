@@ -9,10 +9,27 @@
 #include <map>
 #include <mutex>
 
+#include "base/escape.hpp"
 #include "base/text.hpp"
 
 namespace vask {
 namespace {
+
+// Every sink behind it gets each line with its control characters escaped:
+// names and texts read from damaged files must not split a line or send
+// control codes to the terminal, whichever module logs them.
+class CleanLineSink final : public spdlog::sinks::dist_sink_mt {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        const std::string_view text(msg.payload.data(), msg.payload.size());
+        if (!has_controls(text)) return spdlog::sinks::dist_sink_mt::sink_it_(msg);
+        const std::string clean = escape_controls(text);
+        spdlog::details::log_msg copy = msg;
+        copy.payload = spdlog::string_view_t(clean.data(), clean.size());
+        spdlog::sinks::dist_sink_mt::sink_it_(copy);
+    }
+};
 
 struct Registry {
     std::mutex mutex;
@@ -20,7 +37,7 @@ struct Registry {
     std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
     LogLevel level = LogLevel::info;
 
-    Registry() : sinks(std::make_shared<spdlog::sinks::dist_sink_mt>())
+    Registry() : sinks(std::make_shared<CleanLineSink>())
     {
         auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         console->set_pattern("%Y-%m-%d %H:%M:%S.%e %^%l%$ %n: %v");
@@ -89,7 +106,8 @@ void fatal_error(std::string_view message)
         logger->critical("{}", message);
         logger->flush();
     } else {
-        std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
+        const std::string clean = escape_controls(message);
+        std::fprintf(stderr, "fatal: %s\n", clean.c_str());
     }
     std::fflush(stderr);
     std::abort();

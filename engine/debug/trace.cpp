@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/arith.hpp"
+#include "base/escape.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "engine/scene/components.hpp"
@@ -24,6 +25,8 @@ std::atomic<uint32_t> g_millis{0};
 struct TraceSink {
     std::mutex lock;
     std::FILE* file = nullptr;
+    std::string path;     // for the one warning when lines are lost
+    bool failed = false;  // a write failed; later lines are not reported again
 };
 TraceSink& trace_sink()
 {
@@ -72,6 +75,8 @@ std::optional<std::string> open_trace_file(const std::filesystem::path& path)
     std::lock_guard guard(sink.lock);
     if (sink.file) std::fclose(sink.file);
     sink.file = f;
+    sink.path = path_text(path);
+    sink.failed = false;
     return std::nullopt;
 }
 
@@ -100,10 +105,18 @@ void trace_event(std::string text)
     auto& sink = trace_sink();
     std::lock_guard guard(sink.lock);
     if (!sink.file) return;
-    const std::string line = trace_line(debug_millis(), text) + "\n";
+    // One event, one line, whatever names from the game's files it holds.
+    const std::string line = trace_line(debug_millis(), escape_controls(text)) + "\n";
     // Each line is flushed so that a run that ends abruptly keeps its trace.
-    std::fwrite(line.data(), 1, line.size(), sink.file);
-    std::fflush(sink.file);
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), sink.file) == line.size();
+    if ((std::fflush(sink.file) == 0 && written) || sink.failed) return;
+    // A run compared by its trace must not pass for complete: said once, as
+    // every later line would fail the same way.
+    sink.failed = true;
+    const IoError error = IoError::from_errno(sink.path);
+    log_warn("vask::debug", "--trace-events {}: {}: the trace is incomplete", sink.path,
+             reason_after(error, sink.path));
 }
 
 void record_activation(std::string_view name)

@@ -16,6 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The longest name of one file or folder most systems allow (bytes on POSIX,
+// UTF-16 units on Windows; the two agree for the ASCII names that reach it).
+constexpr size_t kLongestName = 255;
+
 bool is_regular_following_links(const fs::path& p)
 {
     std::error_code ec;
@@ -149,6 +153,23 @@ std::optional<fs::path> find_game_dir(const ProcessEnv& env)
     return std::nullopt;
 }
 
+std::optional<std::string> unreachable_folder_reason(const fs::path& folder)
+{
+    std::error_code ec;
+    const auto st = fs::status(folder, ec);
+    if (!ec) return std::nullopt;
+    if (ec == std::errc::no_such_file_or_directory) return std::string("no such folder");
+    if (ec == std::errc::filename_too_long) {
+        // The whole path past the system's limit, or one name in it too long.
+        const std::string text = path_text(folder);
+        for (const fs::path& part : folder)
+            if (path_text(part).size() > kLongestName)
+                return std::string("a name in the path is too long for this system");
+        return fmt::format("the path is too long for this system ({} characters)", text.size());
+    }
+    return ec.message();
+}
+
 StartFolder start_game_folder(const ProcessEnv& env)
 {
     StartFolder out;
@@ -157,12 +178,12 @@ StartFolder start_game_folder(const ProcessEnv& env)
     if (!data) return out;
     const fs::path given = path_from_utf8(*data);
     if (is_game_dir(given)) return out;
-    std::error_code ec;
-    const bool exists = fs::exists(fs::status(given, ec));
+    const auto unreachable = unreachable_folder_reason(given);
     out.problem =
-        exists ? fmt::format("--data {}: does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)",
-                             path_text(given))
-               : fmt::format("--data {}: no such folder", path_text(given));
+        unreachable
+            ? fmt::format("--data {}: {}", path_text(given), *unreachable)
+            : fmt::format("--data {}: does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)",
+                          path_text(given));
     if (out.path)
         *out.problem += fmt::format("; using {}", path_text(*out.path));
     else

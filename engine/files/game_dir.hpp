@@ -65,6 +65,12 @@ std::optional<std::string> parse_settings_game_dir(std::string_view text);
 // around the executable and the working directory; the path as built.
 std::optional<std::filesystem::path> find_game_dir(const ProcessEnv& env);
 
+// Why a folder cannot be looked into at all: "no such folder", "the path is
+// too long for this system (4540 characters)", "a name in the path is too long
+// for this system", or the system's reason; none when it can be (whatever it
+// holds).
+std::optional<std::string> unreachable_folder_reason(const std::filesystem::path& folder);
+
 // The game folder at start: find_game_dir's. When --data names a folder that
 // is not a game folder, `problem` says so; when the search then finds nothing,
 // the --data folder is kept, so the launcher names it and says why it cannot

@@ -82,7 +82,8 @@ void save_settings(World& world)
     const std::string text = settings_text(*state);
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     // Replaced through a temporary file so that a crash mid-write keeps the old options.
-    if (auto r = write_file_replacing(path, bytes); !r) log_warn(kLog, "{}: {}", path_text(path), r.error().text());
+    if (auto r = write_file_replacing(path, bytes); !r)
+        log_warn(kLog, "{}: {}", path_text(path), reason_after(r.error(), path_text(path)));
 }
 
 std::optional<fs::path> config_dir()

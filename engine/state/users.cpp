@@ -37,7 +37,15 @@ void load_profiles_system(World& world)
         fs::create_directories(*over, ec);
         path = *over / "users.qj3";
     } else {
-        path = users_file_path(first, second);
+        UsersFileChoice choice = users_file_path(first, second);
+        // Said once here: progress goes to the configuration folder as for a
+        // read-only game folder, and no save warns about it again.
+        if (choice.passed_over) {
+            const std::string there = path_text(*first / "users.qj3");
+            log_warn(kLog, "{}: not used ({}); progress is kept in {}", there, reason_after(*choice.passed_over, there),
+                     path_text(choice.path));
+        }
+        path = std::move(choice.path);
     }
     log_info(kLog, "profiles: {} (user {})", path_text(path), state.user_slot);
     state.users_path = path;
@@ -66,7 +74,8 @@ void load_user(GameState& state)
     }
     auto bytes = read_user(*state.users_path, *slot);
     if (!bytes) {
-        log_warn(kLog, "{}: user {}: {}", path_text(*state.users_path), state.user_slot, bytes.error().text());
+        const std::string where = path_text(*state.users_path);
+        log_warn(kLog, "{}: user {}: {}", where, state.user_slot, reason_after(bytes.error(), where));
         return;
     }
     state.progress_block = progress_from_bytes(*bytes).value_or(ProgressBlock{});
@@ -103,7 +112,8 @@ bool save_user(GameState& state)
     }
     const auto bytes = progress_to_bytes(state.progress_block);
     if (auto r = write_user(*state.users_path, *slot, bytes); !r) {
-        log_warn(kLog, "{}: {}", path_text(*state.users_path), r.error().text());
+        const std::string where = path_text(*state.users_path);
+        log_warn(kLog, "{}: {}", where, reason_after(r.error(), where));
         return false;
     }
     return true;
@@ -123,7 +133,8 @@ void menu_command(World& world, int16_t n)
         if (state.users_path) {
             auto bytes = read_user(*state.users_path, static_cast<uint16_t>(n));
             if (!bytes) {
-                log_warn(kLog, "{}: user {}: {}", path_text(*state.users_path), n, bytes.error().text());
+                const std::string where = path_text(*state.users_path);
+                log_warn(kLog, "{}: user {}: {}", where, n, reason_after(bytes.error(), where));
                 return;
             }
             state.progress_block = progress_from_bytes(*bytes).value_or(ProgressBlock{});

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace vask {
 namespace {
 
@@ -158,6 +162,66 @@ TEST_F(SaveFile, a_replaced_file_keeps_its_permissions)
     ASSERT_TRUE(save(p, "new"));
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(get(p), "new");
+}
+
+#ifndef _WIN32
+// Whatever stands at a path, opening it as a file answers at once: a pipe
+// without a writer must not hold the caller.
+TEST_F(SaveFile, only_regular_files_open_and_anything_else_is_named)
+{
+    put(dir / "file", "bytes");
+    fs::create_symlink(dir / "file", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "link-to-pipe");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        fs::path path;
+        Links links;
+        const char* refusal;  // none: it opens
+    } cases[] = {
+        {dir / "file", Links::Refuse, nullptr},
+        {dir / "link", Links::Follow, nullptr},
+        {dir / "link", Links::Refuse, "it is a link, not a file"},
+        {dir / "pipe", Links::Follow, "it is a pipe, not a file"},
+        {dir / "link-to-pipe", Links::Follow, "it is a pipe, not a file"},
+        {dir / "link-to-pipe", Links::Refuse, "it is a link, not a file"},
+        {dir / "folder", Links::Follow, "it is a folder, not a file"},
+        {"/dev/null", Links::Follow, "it is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"rb", "r+b"}) {
+            auto f = open_regular_file(c.path, mode, c.links);
+            if (!c.refusal) {
+                EXPECT_TRUE(f) << c.path << " " << mode << ": " << f.error().text();
+                continue;
+            }
+            ASSERT_FALSE(f) << c.path << " " << mode;
+            EXPECT_EQ(f.error().text(), path_text(c.path) + ": " + c.refusal) << mode;
+        }
+    }
+    auto missing = open_regular_file(dir / "none", "rb");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, IoError::Kind::NotFound);
+    EXPECT_FALSE(fs::exists(dir / "none"));
+
+    EXPECT_EQ(read_file_bytes(dir / "link").value_or(std::vector<uint8_t>{}).size(), 5u);
+    EXPECT_FALSE(read_file_bytes(dir / "pipe"));
+    // A save over a pipe in a folder that takes no new file is refused too.
+    EXPECT_FALSE(write_file_in_place(dir / "pipe", std::span<const uint8_t>()));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
+}
+#endif
+
+TEST(IoErrorText, the_reason_drops_a_leading_name_already_said)
+{
+    const IoError e = IoError::from_code(std::make_error_code(std::errc::permission_denied), "/a/users.qj3");
+    EXPECT_EQ(reason_after(e, "/a/users.qj3"), "Permission denied");
+    EXPECT_EQ(reason_after(e, "/a/users"), e.text());
+    EXPECT_EQ(reason_after(e, "/b/users.qj3"), e.text());
+    EXPECT_EQ(reason_after(IoError::invalid_input("user 7 out of range"), "/a/users.qj3"), "user 7 out of range");
+    // The temporary file of a save is another name and stays in the reason.
+    const IoError tmp = IoError::from_code(std::make_error_code(std::errc::no_space_on_device), "/a/.users.qj3.tmp1");
+    EXPECT_EQ(reason_after(tmp, "/a/users.qj3"), tmp.text());
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ loads later counts as growth.
 The driver may keep whole frames queued when nothing waits for them (an
 offscreen surface's swap does not), so a run that grows frame by frame
 shows here first.
+
+With --scene-changes N the runs change scenes instead: from the menu, a flow
+step "scene ..." every --every seconds of game time, going round --scenes
+(menus, the hub and game scenes with their logic, actors and characters). The
+short run makes --short-changes of them, the long run N; both end half a
+second after their last change. Each run's trace must show every change as a
+scene start, or the run proves nothing. What a scene leaves behind when the
+next one starts shows here as growth per change.
 """
 
 import argparse
@@ -43,6 +51,23 @@ def run(args, env, log_path, samples=None):
     return os.waitstatus_to_exitcode(status), usage.ru_maxrss
 
 
+# Menus, the hub, and game scenes of every kind with logic, actors and 3D characters.
+DEFAULT_SCENES = "menu01,world01,zrbg01,kfmga01,cbmgc01,menu02,zrpuza01,bcmgb01,dgmga01,kftriv01,cbbg01,zrload01"
+
+
+def scene_change_args(count, every, scenes):
+    """--event arguments for `count` scene changes; returns (args, the run's length in seconds)."""
+    args = []
+    for i in range(count):
+        args += ["--event", f"scene {scenes[i % len(scenes)]}@{every * (i + 1):g}"]
+    return args, every * (count + 1)
+
+
+def scene_starts(trace_path):
+    with open(trace_path, encoding="utf-8", errors="replace") as f:
+        return sum(1 for line in f if " activate " in line)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--vask", required=True)
@@ -51,6 +76,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=60.0, help="game time of the long run")
     parser.add_argument("--short-seconds", type=float, default=5.0, help="game time of the short run")
     parser.add_argument("--budget-mb", type=float, default=8.0, help="growth allowed over the short run")
+    parser.add_argument("--scene-changes", type=int, default=0, help="scene changes of the long run (0: none)")
+    parser.add_argument("--short-changes", type=int, default=40, help="scene changes of the short run")
+    parser.add_argument("--every", type=float, default=0.5, help="game seconds between scene changes")
+    parser.add_argument("--scenes", default=DEFAULT_SCENES, help="the scenes to go round, comma-separated")
     opts = parser.parse_args()
 
     work = os.path.abspath(opts.work)
@@ -67,25 +96,46 @@ def main():
     env["HOME"] = work
     env["XDG_CONFIG_HOME"] = os.path.join(work, "xdg")
 
-    peaks = {}
+    # (name, seconds, extra arguments, scene changes)
+    plans = []
+    if opts.scene_changes > 0:
+        scenes = opts.scenes.split(",")
+        for count in (opts.short_changes, opts.scene_changes):
+            extra, seconds = scene_change_args(count, opts.every, scenes)
+            plans.append((f"run-{count}-changes", seconds, ["--scene", "menu01"] + extra, count))
+    else:
+        for seconds in (opts.short_seconds, opts.seconds):
+            plans.append((f"run-{seconds:g}s", seconds, [], 0))
+
+    peaks = []
     samples = []
-    for seconds in (opts.short_seconds, opts.seconds):
-        name = f"run-{seconds:g}s"
+    for index, (name, seconds, extra, changes) in enumerate(plans):
+        trace = os.path.join(work, name + ".trace")
         args = [opts.vask, "--data", sample, "--state", "loading", "--quit-at", f"{seconds:g}",
-                "--config-dir", os.path.join(work, name)]
+                "--config-dir", os.path.join(work, name), "--trace-events", trace] + extra
         log = os.path.join(work, name + ".log")
         began = time.monotonic()
-        code, peak = run(args, env, log, samples if seconds == opts.seconds else None)
+        code, peak = run(args, env, log, samples if index == len(plans) - 1 else None)
         print(f"[{name}] exit {code}, peak resident {peak / 1024:.1f} MiB, {time.monotonic() - began:.1f} s")
         if code != 0:
             tail = open(log, encoding="utf-8", errors="replace").read().splitlines()[-30:]
             sys.exit(f"[{name}] exit code {code}\n" + "\n".join(tail))
-        peaks[seconds] = peak
+        if changes:
+            # The first scene, then one start per change.
+            starts = scene_starts(trace)
+            if starts < changes + 1:
+                sys.exit(f"[{name}] {starts} scene starts for {changes} changes: the changes did not happen")
+        peaks.append(peak)
 
     for t, rss in samples[:: max(1, len(samples) // 12)]:
         print(f"  {t:6.2f} s  {rss / 1024:8.1f} MiB")
-    growth = (peaks[opts.seconds] - peaks[opts.short_seconds]) / 1024
-    print(f"growth over {opts.seconds:g} s of game time: {growth:.1f} MiB (budget {opts.budget_mb:g} MiB)")
+    growth = (peaks[1] - peaks[0]) / 1024
+    if opts.scene_changes > 0:
+        extra = opts.scene_changes - opts.short_changes
+        print(f"growth over {extra} more scene changes: {growth:.1f} MiB, {growth * 1024 / extra:.1f} KiB a change "
+              f"(budget {opts.budget_mb:g} MiB)")
+    else:
+        print(f"growth over {opts.seconds:g} s of game time: {growth:.1f} MiB (budget {opts.budget_mb:g} MiB)")
     return 0 if growth <= opts.budget_mb else 1
 
 

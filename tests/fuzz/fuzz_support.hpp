@@ -53,6 +53,23 @@ inline bool ends_with_any(std::string_view name, const std::vector<std::string_v
     return false;
 }
 
+// Adds `flag` ("-name=value") to the command line unless it sets -name= itself.
+inline void add_default_flag(int* argc, char*** argv, const std::string& flag)
+{
+    const std::string name = flag.substr(0, flag.find('=') + 1);
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with(name)) return;
+    static std::vector<std::vector<char*>> lists;
+    static std::vector<std::string> flags;
+    flags.reserve(16);
+    flags.push_back(flag);
+    auto& args = lists.emplace_back(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, flags.back().data());
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+}
+
 inline void init_fuzz_target(int* argc, char*** argv, size_t max_len, const std::vector<std::string_view>& endings,
                              const Seeds& own = {}, const std::function<Bytes(Bytes)>& wrap = {})
 {
@@ -75,16 +92,7 @@ inline void init_fuzz_target(int* argc, char*** argv, size_t max_len, const std:
             std::filesystem::remove_all(scratch, ec);
         }
     }
-    for (int i = 1; i < *argc; ++i)
-        if (std::string_view((*argv)[i]).starts_with("-max_len=")) return;
-    static std::vector<char*> args;
-    static std::string flag;
-    flag = "-max_len=" + std::to_string(max_len);
-    args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + 1, flag.data());
-    args.push_back(nullptr);
-    *argc += 1;
-    *argv = args.data();
+    add_default_flag(argc, argv, "-max_len=" + std::to_string(max_len));
 }
 
 }  // namespace vask::fuzz

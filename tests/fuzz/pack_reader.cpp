@@ -1,7 +1,7 @@
 // Fuzzes the reader of the pack appended to an executable: any bytes must give
 // no pack, a pack whose every entry reads back, or an error, never a crash or
-// an unbounded allocation. Seeds: packs of the sample game and of a tiny
-// folder, written by write_pack.
+// an unbounded allocation. Seeds: packs of part of the sample game and of a
+// tiny folder, written by write_pack.
 //
 // The file layer and the pack writer are compiled in here because the fuzz
 // targets link only the format libraries; they need nothing of the engine
@@ -58,8 +58,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         vask::fuzz::write_seed(work / "tiny", "qj3.omt", {'Q'});
         vask::fuzz::write_seed(work / "tiny/Scenes", "A.scn3", {'x', 'y'});
         seeds.emplace_back("tiny", pack_of(work / "tiny", work));
-        vask::write_sample_game(work / "sample");
-        seeds.emplace_back("sample", pack_of(work / "sample", work));
+        // The whole sample game packs to more than the input limit and would be
+        // cut; its smaller files, in key order up to 256 KiB, make a pack that
+        // is whole and of the game's own layout.
+        uint64_t total = 0;
+        for (const std::string& file : vask::write_sample_game(work / "sample")) {
+            const uint64_t size = fs::file_size(work / "sample" / file);
+            if (size > (32u << 10) || total + size > (256u << 10)) continue;
+            total += size;
+            fs::create_directories((work / "small" / file).parent_path());
+            fs::copy_file(work / "sample" / file, work / "small" / file);
+        }
+        seeds.emplace_back("sample-small", pack_of(work / "small", work));
         std::error_code ec;
         fs::remove_all(work, ec);
     }

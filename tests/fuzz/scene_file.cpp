@@ -1,14 +1,20 @@
 // Scene files from arbitrary bytes, with every record reader the engine uses
-// over the result.
+// over the result; tags and error texts, which reach messages, hold no control
+// characters.
 #include <cstdint>
 
+#include "base/escape.hpp"
 #include "gamedata/scn3.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto scene = vask::parse_scene_file(std::span<const uint8_t>(data, size));
-    if (!scene) return 0;
+    // Messages quote record tags; whatever the bytes, they stay one clean line.
+    if (!scene) {
+        if (vask::has_controls(scene.error().to_string())) __builtin_trap();
+        return 0;
+    }
     for (const auto& r : scene->records) {
         if (r.has_tag("SPOT")) (void)vask::read_spot_record(r);
         if (r.has_tag("ANIM")) (void)vask::read_anim_record(r);
@@ -20,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)vask::read_box_record(r);
         if (r.has_tag("GRID")) (void)vask::record_f32_at(r.bytes, 20);
         (void)vask::read_object_header(r.bytes);
-        (void)vask::tag_text(r);
+        if (vask::has_controls(vask::tag_text(r))) __builtin_trap();
     }
     if (scene->mask) {
         const auto x = static_cast<int16_t>(size * 7919);

@@ -1,10 +1,12 @@
-// One script line from arbitrary text; what parses must format and parse back.
+// One script line from arbitrary text; what parses must format and parse back,
+// and what does not gives a reason without control characters.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
+#include "base/escape.hpp"
 #include "gamedata/qj3.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 #include "tools/qj3_writer.hpp"
@@ -17,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)vask::text_name_candidates(line);
 
     auto command = vask::parse_command(line);
-    if (!command) return 0;
+    // The reason reaches a log line quoting the script's text: it stays clean.
+    if (!command) {
+        if (vask::has_controls(command.error())) __builtin_trap();
+        return 0;
+    }
     std::string text;
     try {
         text = vask::format_command(*command);

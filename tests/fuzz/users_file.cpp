@@ -1,10 +1,13 @@
-// The users file from arbitrary bytes: every slot read, its progress decoded,
-// and a slot written back reads back the same, whatever the file held before.
+// The users file from arbitrary bytes: every slot cut from the file as
+// read_user cuts it, its progress decoded and encoded back, and now and then
+// the file itself read and a slot written back.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "gamedata/users.hpp"
 // The progress block's reader is compiled in: the logic library stays out of
@@ -49,12 +52,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// A slot as read_user gives it: zeros wholly past the end, none when the end cuts it.
+std::optional<vask::UserSlot> slot_in(const uint8_t* data, size_t size, size_t slot)
+{
+    const size_t start = slot * vask::kUserSlotSize;
+    vask::UserSlot out{};
+    if (start >= size) return out;
+    if (size - start < vask::kUserSlotSize) return std::nullopt;
+    std::copy_n(data + start, vask::kUserSlotSize, out.begin());
+    return out;
+}
+
+// The file itself: every slot read as the memory model cuts it, and a slot
+// written back reads back the same while the others keep their bytes.
+void through_the_file(const uint8_t* data, size_t size)
 {
     const auto& path = scratch_file();
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return 0;
+        if (!f) return;
         if (size != 0) std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
@@ -64,20 +82,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (bytes) __builtin_trap();  // only six slots exist
             continue;
         }
+        const auto expected = slot_in(data, size, slot);
+        if (bytes.has_value() != expected.has_value() || (bytes && *bytes != *expected)) __builtin_trap();
+    }
+    auto before = vask::read_user(path, 1);
+    auto third = vask::read_user(path, 3);
+    if (!before || !third) return;
+    vask::UserSlot changed = *third;
+    for (auto& b : changed) b ^= 0x5A;
+    if (!vask::write_user(path, 3, changed)) return;
+    auto again = vask::read_user(path, 3);
+    auto other = vask::read_user(path, 1);
+    if (!again || *again != changed || !other || *other != *before) __builtin_trap();
+}
+
+}  // namespace
+
+// Every slot's progress decoded from memory, and encoded back to the same
+// bytes. Saving goes to the disk and waits for it, so only one input in 32
+// takes that road too.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    for (size_t slot = 0; slot < vask::kUserSlots; ++slot) {
+        const auto bytes = slot_in(data, size, slot);
         if (!bytes) continue;
         auto block = vask::progress_from_bytes(*bytes);
         if (!block) __builtin_trap();  // every slot holds a whole block
         (void)block->flat_value(static_cast<size_t>(size % 200));
+        if (vask::progress_to_bytes(*block) != *bytes) __builtin_trap();
     }
-    // A written slot reads back as written, and the others keep their bytes.
-    auto before = vask::read_user(path, 1);
-    auto third = vask::read_user(path, 3);
-    if (!before || !third) return 0;
-    vask::UserSlot changed = *third;
-    for (auto& b : changed) b ^= 0x5A;
-    if (!vask::write_user(path, 3, changed)) return 0;
-    auto again = vask::read_user(path, 3);
-    auto other = vask::read_user(path, 1);
-    if (!again || *again != changed || !other || *other != *before) __builtin_trap();
+    if (size % 32 == 0) through_the_file(data, size);
     return 0;
 }

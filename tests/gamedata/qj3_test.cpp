@@ -132,6 +132,8 @@ TEST(TagText, gives_the_tag_only_when_it_is_valid_utf8)
         {{'a', 'b', 'c', 0xC3}, "????"},                 // cut sequence
         {{0xED, 0xA0, 0x80, 'a'}, "????"},               // surrogate
         {{0xF0, 0x9F, 0x98, 0x80}, "\xF0\x9F\x98\x80"},  // one four-byte character
+        {{0, 'A', '\n', 0x1B}, "\\x00A\\n\\x1b"},        // control bytes are shown, not passed on
+        {{0xC2, 0x85, 'a', 0x7F}, "\\u{85}a\\x7f"},
     };
     for (const auto& c : cases) EXPECT_EQ(tag_text(c.tag), c.text);
 }

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "tools/pack_fixture.hpp"
 
 namespace vask {
@@ -141,24 +149,97 @@ TEST(UsersFile, probe_needs_an_existing_writable_file_of_two_bytes)
     ScratchDir dir("users-probe");
     write_test_file(dir / "one/users.qj3", "x");
     write_test_file(dir / "two/users.qj3", "ab");
-    EXPECT_FALSE(probe_rewritable(dir / "one/users.qj3"));
-    EXPECT_FALSE(probe_rewritable(dir / "none/users.qj3"));
+    auto one = probe_rewritable(dir / "one/users.qj3");
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().text(), path_text(dir / "one/users.qj3") + ": it holds 1 byte");
+    auto none = probe_rewritable(dir / "none/users.qj3");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().kind, IoError::Kind::NotFound);
     EXPECT_FALSE(fs::exists(dir / "none/users.qj3"));
     EXPECT_TRUE(probe_rewritable(dir / "two/users.qj3"));
     EXPECT_EQ(read_test_file(dir / "two/users.qj3"), (std::vector<uint8_t>{'a', 'b'}));
 
-    EXPECT_EQ(users_file_path(dir / "one", dir / "cfg"), dir / "cfg/users.qj3");
-    EXPECT_EQ(users_file_path(dir / "two", dir / "cfg"), dir / "two/users.qj3");
-    EXPECT_EQ(users_file_path(std::nullopt, dir / "cfg"), dir / "cfg/users.qj3");
+    EXPECT_EQ(users_file_path(dir / "one", dir / "cfg").path, dir / "cfg/users.qj3");
+    EXPECT_EQ(users_file_path(dir / "two", dir / "cfg").path, dir / "two/users.qj3");
+    EXPECT_FALSE(users_file_path(dir / "two", dir / "cfg").passed_over);
+    EXPECT_EQ(users_file_path(std::nullopt, dir / "cfg").path, dir / "cfg/users.qj3");
+    // A missing file is no news; one that is there but unusable is.
+    EXPECT_FALSE(users_file_path(dir / "none", dir / "cfg").passed_over);
+    EXPECT_TRUE(users_file_path(dir / "one", dir / "cfg").passed_over);
     // A read-only installation (which root cannot reproduce) goes through the check.
     std::vector<fs::path> asked;
-    auto read_only = [&](const fs::path& p) {
+    auto read_only = [&](const fs::path& p) -> IoResult<Ok> {
         asked.push_back(p);
-        return false;
+        return io_error(IoError::from_code(std::make_error_code(std::errc::permission_denied), path_text(p)));
     };
-    EXPECT_EQ(users_file_path(dir / "two", dir / "cfg", read_only), dir / "cfg/users.qj3");
+    const UsersFileChoice choice = users_file_path(dir / "two", dir / "cfg", read_only);
+    EXPECT_EQ(choice.path, dir / "cfg/users.qj3");
+    ASSERT_TRUE(choice.passed_over);
+    EXPECT_EQ(reason_after(*choice.passed_over, path_text(dir / "two/users.qj3")), "Permission denied");
     EXPECT_EQ(asked, std::vector<fs::path>{dir / "two/users.qj3"});
 }
+
+#ifndef _WIN32
+// Links and pipes in the game folder: the probe neither writes through a link
+// (the file it names keeps its time) nor waits on a pipe, and the progress
+// goes to the configuration folder with the reason.
+TEST(UsersFile, a_link_or_a_pipe_as_the_game_folders_users_file_is_passed_over_untouched)
+{
+    ScratchDir dir("users-odd");
+    const fs::path outside = dir / "elsewhere/users.qj3";
+    write_test_file(outside, std::vector<uint8_t>(2160, 3));
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(outside, long_ago);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    } cases[] = {
+        {"link to a file", [&](const fs::path& p) { fs::create_symlink(outside, p); }, "it is a link, not a file"},
+        {"link in its own folder", [&](const fs::path& p) { fs::create_symlink("real.qj3", p); },
+         "it is a link, not a file"},
+        {"dangling link", [&](const fs::path& p) { fs::create_symlink(dir / "nothing", p); },
+         "it is a link, not a file"},
+        {"pipe", [&](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "it is a pipe, not a file"},
+        {"link to a pipe", [&](const fs::path& p) { fs::create_symlink(dir / "fifo", p); }, "it is a link, not a file"},
+        {"folder", [&](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        const fs::path game = dir / c.name;
+        fs::create_directories(game);
+        write_test_file(game / "real.qj3", std::vector<uint8_t>(2160, 4));
+        c.make(game / "users.qj3");
+        const auto started = std::chrono::steady_clock::now();
+        const UsersFileChoice choice = users_file_path(game, dir / "cfg");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+        EXPECT_EQ(choice.path, dir / "cfg/users.qj3") << c.name;
+        ASSERT_TRUE(choice.passed_over) << c.name;
+        EXPECT_EQ(choice.passed_over->text(), path_text(game / "users.qj3") + ": " + c.reason) << c.name;
+    }
+    EXPECT_EQ(fs::last_write_time(outside), long_ago);
+    EXPECT_EQ(read_test_file(outside), std::vector<uint8_t>(2160, 3));
+}
+
+// Reading and saving a pipe, or a link to one, fail at once and leave it there.
+TEST(UsersFile, a_pipe_as_the_users_file_is_refused_without_waiting)
+{
+    ScratchDir dir("users-pipe");
+    ASSERT_EQ(mkfifo((dir / "users.qj3").c_str(), 0600), 0);
+    fs::create_symlink(dir / "users.qj3", dir / "link.qj3");
+    for (const char* name : {"users.qj3", "link.qj3"}) {
+        auto r = read_user(dir / name, 0);
+        ASSERT_FALSE(r) << name;
+        EXPECT_EQ(r.error().text(), path_text(dir / name) + ": it is a pipe, not a file");
+        auto w = write_user(dir / name, 0, filled(1));
+        ASSERT_FALSE(w) << name;
+        EXPECT_EQ(w.error().text(), path_text(dir / name) + ": it is a pipe, not a file");
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "users.qj3")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.qj3")));
+}
+#endif
 
 }  // namespace
 }  // namespace vask

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/image_asset.hpp"
 
 namespace vask {
@@ -26,6 +30,20 @@ TEST(Assets, the_last_handle_frees_the_asset_and_handles_compare_by_identity)
     EXPECT_FALSE(store.handle(id));
     EXPECT_EQ(store.len(), 1u);
     EXPECT_EQ(*store.get(other), "x");
+}
+
+// A game that loads scene after scene makes and drops assets for as long as
+// it runs: the table forgets the dead ones, whatever number stays alive.
+TEST(Assets, dead_ids_are_forgotten_while_assets_come_and_go)
+{
+    for (const size_t kept : {0u, 10u, 500u}) {
+        Assets<std::string> store;
+        std::vector<Handle<std::string>> alive;
+        for (size_t i = 0; i < kept; ++i) alive.push_back(store.add("kept"));
+        for (int i = 0; i < 20000; ++i) (void)store.add("dropped at once");
+        EXPECT_EQ(store.len(), kept);
+        EXPECT_LE(store.tracked(), 2 * std::max<size_t>(kept, 64)) << kept;
+    }
 }
 
 TEST(Assets, mutable_access_marks_a_change)

@@ -172,6 +172,27 @@ TEST_F(AudioApp, loops_pauses_resumes_and_follows_volume)
     EXPECT_TRUE(w.is_alive(e));  // a looping entity is not despawned by the platform
 }
 
+// A scene's looping sounds and a replaced music track go with their entities:
+// the mixer lets go of them and of their samples.
+TEST_F(AudioApp, a_sound_ends_when_its_entity_is_despawned)
+{
+    out().capture = true;
+    Entity loop = w.spawn(AudioPlayer{tone(100, 1000)}, PlaybackSettings::loop());
+    Entity once = w.spawn(AudioPlayer{tone(100000, 1000)}, PlaybackSettings::once());
+    app->update();
+    ASSERT_EQ(out().mixer->voice_count(), 2u);
+    EXPECT_EQ(out().captured.back(), 2000);
+    std::weak_ptr<const Pcm> samples = w.resource<AudioCache>().decoded.begin()->second;
+    w.despawn(loop);
+    w.despawn(once);
+    app->update();
+    EXPECT_EQ(out().mixer->voice_count(), 0u);
+    EXPECT_EQ(out().captured.back(), 0);
+    app->update();
+    EXPECT_TRUE(w.resource<AudioCache>().decoded.empty());
+    EXPECT_TRUE(samples.expired());
+}
+
 TEST_F(AudioApp, a_sound_that_starts_paused_waits_and_one_shots_keep_their_sink)
 {
     Entity paused = w.spawn(AudioPlayer{tone(10, 1)}, PlaybackSettings::once().with_paused(true));

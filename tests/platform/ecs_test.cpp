@@ -80,6 +80,24 @@ TEST(World, indices_are_never_reused_and_lookup_by_index_sees_only_live_entities
     EXPECT_EQ(world.entity_count(), 2u);
 }
 
+// Indices are never reused, so each scene's entities take new ones; the index
+// of a component kind must not keep pages for all the entities that are gone.
+TEST(World, the_sparse_index_lets_go_of_pages_its_entries_left)
+{
+    SparseIndex index;
+    for (std::uint32_t i = 0; i < 5000; ++i) index.set(i, i + 1);
+    EXPECT_EQ(index.pages(), 5u);
+    for (std::uint32_t i = 0; i < 4096; ++i) index.set(i, 0);
+    EXPECT_EQ(index.pages(), 1u);  // 4096..4999 still there
+    EXPECT_EQ(index.get(4500), 4501u);
+    EXPECT_EQ(index.get(10), 0u);
+    index.set(10, 7);
+    EXPECT_EQ(index.get(10), 7u);
+    index.set(10, 7);  // the same value again counts once
+    index.set(10, 0);
+    EXPECT_EQ(index.pages(), 1u);
+}
+
 TEST(World, component_addresses_survive_other_structural_changes)
 {
     World world;

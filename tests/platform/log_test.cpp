@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vask {
 namespace {
 
@@ -23,6 +25,22 @@ TEST(Log, captures_level_target_and_text_of_every_logger)
 
     capture.clear();
     EXPECT_TRUE(capture.lines().empty());
+}
+
+// Names from damaged files reach log lines from many modules; every line is
+// one line of plain text whatever it holds.
+TEST(Log, control_characters_in_a_line_are_escaped_for_every_target)
+{
+    using namespace std::string_literals;
+    LogCapture capture;
+    log_warn("vask::scene", "scene {}: unknown record {}", "menu01", "\0\nA\x1b"s);
+    log_info("vask::script", "script {} finished", "a\tb\xff");
+    log_info("vask::scene", "scene {}: fine", "caf\xc3\xa9");
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "scene menu01: unknown record \\x00\\nA\\x1b");
+    EXPECT_EQ(lines[1].text, "script a\\tb\\xff finished");
+    EXPECT_EQ(lines[2].text, "scene caf\xc3\xa9: fine");
 }
 
 TEST(Log, the_level_filters_lines_and_captures_restore_it)

@@ -95,5 +95,22 @@ TEST(Screenshot, the_extension_picks_the_format)
     EXPECT_TRUE(save_image(RgbaImage(), dir / "empty.png"));
 }
 
+// The caller names the file; the reason does not repeat it. A full disk is a
+// failure, not a saved shot.
+TEST(Screenshot, a_shot_that_cannot_be_written_says_why)
+{
+    RgbaImage img(3, 2);
+    const char* t = std::getenv("VASK_TEST_TMP");
+    std::filesystem::path dir = t ? t : std::filesystem::temp_directory_path();
+    EXPECT_EQ(save_image(img, dir / "no-such-folder" / "x.png"), "cannot write: No such file or directory");
+#ifndef _WIN32
+    const auto full = dir / "full.png";
+    std::filesystem::remove(full);
+    std::filesystem::create_symlink("/dev/full", full);
+    EXPECT_EQ(save_image(img, full), "cannot write: No space left on device");
+    std::filesystem::remove(full);
+#endif
+}
+
 }  // namespace
 }  // namespace vask

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/flow/requests.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/pause.hpp"
+#include "platform/log.hpp"
 #include "platform/time.hpp"
 #include "tests/engine/support/app_test_support.hpp"
 
@@ -30,6 +33,38 @@ TEST(TraceTest, nothing_is_written_without_a_trace_file_and_a_bad_path_opens_not
     EXPECT_FALSE(trace_open());
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
+
+// A flow step read from a damaged file may hold any byte; the trace keeps one
+// line per event, so runs compare line by line.
+TEST(TraceTest, control_characters_in_an_event_are_escaped)
+{
+    using namespace std::string_literals;
+    test::TraceCapture trace;
+    set_debug_millis(1000);
+    trace_event("event scene a\nb\0c\x1b"s);
+    EXPECT_EQ(trace.raw_lines(), std::vector<std::string>{"    1.00 event scene a\\nb\\x00c\\x1b"});
+}
+
+#ifndef _WIN32
+// A trace that cannot be written (a full disk) is said once, not per line and not never.
+TEST(TraceTest, a_trace_that_cannot_be_written_is_reported_once)
+{
+    LogCapture log;
+    ASSERT_FALSE(open_trace_file("/dev/full").has_value());
+    for (int i = 0; i < 5; ++i) trace_event("event scene menu01");
+    close_trace_file();
+    const auto lines = log.lines();
+    ASSERT_EQ(log.count(LogLevel::warn, "vask::debug", "--trace-events"), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::debug",
+                             "--trace-events /dev/full: No space left on device: the trace is incomplete"));
+
+    // A new trace file is reported again if it fails too.
+    ASSERT_FALSE(open_trace_file("/dev/full").has_value());
+    trace_event("x");
+    close_trace_file();
+    EXPECT_EQ(log.count(LogLevel::warn, "vask::debug", "--trace-events"), 2u);
+}
+#endif
 
 TEST(TraceTest, activations_are_listed_lower_cased_and_traced_as_given)
 {

@@ -118,6 +118,8 @@ TEST_F(FindGameDir, a_data_folder_that_is_not_the_game_is_named_with_the_reason)
     make_test_game_folder(dir / "game");
     fs::create_directories(dir / "empty");
     const std::string expected = ": does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)";
+    fs::path long_path = dir.path();
+    while (long_path.string().size() < 4540) long_path /= std::string(200, 'd');
     struct Case {
         std::vector<std::string> args;
         std::optional<fs::path> path;
@@ -130,6 +132,14 @@ TEST_F(FindGameDir, a_data_folder_that_is_not_the_game_is_named_with_the_reason)
         {{"vask", "--data", (dir / "gone").string()},
          dir / "gone",
          "--data " + (dir / "gone").string() + ": no such folder"},
+        // Past the system's limits: said so, not "no such folder".
+        {{"vask", "--data", long_path.string()},
+         long_path,
+         "--data " + long_path.string() + ": the path is too long for this system (" +
+             std::to_string(long_path.string().size()) + " characters)"},
+        {{"vask", "--data", (dir / std::string(300, 'n')).string()},
+         dir / std::string(300, 'n'),
+         "--data " + (dir / std::string(300, 'n')).string() + ": a name in the path is too long for this system"},
     };
     for (const auto& c : cases) {
         env.args = c.args;

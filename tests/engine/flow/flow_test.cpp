@@ -272,7 +272,8 @@ TEST_F(FlowTest, verbs_that_log_or_do_nothing)
     {
         LogCapture log(LogLevel::debug);
         run_flow_step(world, " \t\n");
-        EXPECT_TRUE(log.contains(LogLevel::info, "vask::flow", "event:  \t\n"));
+        // Logged as one line: the tab and the line end are shown, not passed on.
+        EXPECT_TRUE(log.contains(LogLevel::info, "vask::flow", "event:  \\t\\n"));
         EXPECT_EQ(log.count(LogLevel::debug, "vask::flow", "event not handled: "), 1u);
     }
     {
