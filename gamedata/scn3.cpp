@@ -98,17 +98,36 @@ constexpr uint32_t tag_code(std::string_view t)
            uint32_t{static_cast<uint8_t>(t[2])} << 8 | static_cast<uint8_t>(t[3]);
 }
 
+// The fixed lengths by (tag, version), found by hashing: an open-addressed table of 64 slots, as the
+// parser asks once per record.
 struct FixedCode {
-    uint32_t tag;
-    uint16_t version;
-    uint32_t length;
+    uint32_t tag = 0;  // 0: empty slot
+    uint16_t version = 0;
+    uint32_t length = 0;
 };
+constexpr size_t fixed_slot(uint32_t tag, uint16_t version)
+{
+    return ((tag ^ version) * 0x9E3779B1u) >> 26;
+}
 constexpr auto kFixedCodes = [] {
-    std::array<FixedCode, std::size(kFixedLengths)> out{};
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = {tag_code(kFixedLengths[i].tag), kFixedLengths[i].version, kFixedLengths[i].length};
-    return out;
+    std::array<FixedCode, 64> table{};
+    for (const FixedLength& row : kFixedLengths) {
+        const uint32_t tag = tag_code(row.tag);
+        size_t i = fixed_slot(tag, row.version);
+        while (table[i].tag != 0) i = (i + 1) % table.size();
+        table[i] = {tag, row.version, row.length};
+    }
+    return table;
 }();
+
+std::optional<uint32_t> fixed_length_of(uint32_t tag, uint16_t version)
+{
+    for (size_t i = fixed_slot(tag, version);; i = (i + 1) % kFixedCodes.size()) {
+        const FixedCode& c = kFixedCodes[i];
+        if (c.tag == 0) return std::nullopt;
+        if (c.tag == tag && c.version == version) return c.length;
+    }
+}
 
 // Where one record lies: its length and version, from the bytes at its start.
 struct RecordFrame {
