@@ -109,6 +109,8 @@ constexpr size_t fixed_slot(uint32_t tag, uint16_t version)
 {
     return ((tag ^ version) * 0x9E3779B1u) >> 26;
 }
+// Some slots stay empty, so that a search for an unknown record ends.
+static_assert(std::size(kFixedLengths) < 48);
 constexpr auto kFixedCodes = [] {
     std::array<FixedCode, 64> table{};
     for (const FixedLength& row : kFixedLengths) {
@@ -179,12 +181,11 @@ GamedataResult<RecordFrame> frame_record(std::span<const uint8_t> bytes, uint64_
                 return gamedata_error(GamedataError::format(fmt::format("unknown CAMR version {}", f.version)));
             }
         } else {
-            const auto row = std::find_if(kFixedCodes.begin(), kFixedCodes.end(),
-                                          [&](const FixedCode& c) { return c.tag == tag && c.version == f.version; });
-            if (row == kFixedCodes.end())
+            const auto length = fixed_length_of(tag, f.version);
+            if (!length)
                 return gamedata_error(GamedataError::format(
                     fmt::format("unknown record {} v{} at {:#x}", tag_text(natural), f.version, o)));
-            f.length = row->length;
+            f.length = *length;
         }
     }
     if (!r.slice(o, f.length)) return gamedata_error(truncated("record body", o));
