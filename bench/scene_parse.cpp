@@ -1,8 +1,10 @@
 // Parses 200 synthetic scene files per iteration, each like a busy game scene:
 // a camera with a 64 x 48 walk mask, a walk grid and a hundred records of
-// every common kind.
+// every common kind. A memcpy of the files' total size is the yardstick for
+// the parsing throughput.
 #include <benchmark/benchmark.h>
 
+#include "bench/memcpy_baseline.hpp"
 #include "gamedata/scn3.hpp"
 #include "tools/scn3_writer.hpp"
 
@@ -51,14 +53,27 @@ std::vector<uint8_t> make_scene(int seed)
     return write_scene(records);
 }
 
+const std::vector<std::vector<uint8_t>>& scene_files()
+{
+    static const std::vector<std::vector<uint8_t>> files = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (int i = 0; i < 200; ++i) out.push_back(make_scene(i));
+        return out;
+    }();
+    return files;
+}
+
+size_t total_size()
+{
+    size_t total = 0;
+    for (const auto& f : scene_files()) total += f.size();
+    return total;
+}
+
 void scene_parse(benchmark::State& state)
 {
-    std::vector<std::vector<uint8_t>> files;
-    size_t total = 0;
-    for (int i = 0; i < 200; ++i) {
-        files.push_back(make_scene(i));
-        total += files.back().size();
-    }
+    const auto& files = scene_files();
+    const size_t total = total_size();
     for (auto _ : state) {
         for (const auto& f : files) {
             auto scene = parse_scene_file(f);
@@ -71,5 +86,11 @@ void scene_parse(benchmark::State& state)
     state.counters["MB_per_iteration"] = static_cast<double>(total) / 1e6;
 }
 BENCHMARK(scene_parse)->Unit(benchmark::kMillisecond);
+
+void memcpy_scenes(benchmark::State& state)
+{
+    vask::bench::memcpy_baseline(state, total_size());
+}
+BENCHMARK(memcpy_scenes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bink/dct.hpp"
 #include "bink/video_state.hpp"
 
@@ -245,6 +249,18 @@ struct PlaneDecode {
         const size_t y0 = offset / stride;
         const size_t cols = std::min<size_t>(16, stride - x0);
         const size_t rows = std::min<size_t>(16, size / stride - y0);
+#if defined(__SSE2__)
+        if (cols == 16 && rows == 16) {
+            // Each source row, its bytes doubled, makes two rows.
+            for (size_t r = 0; r < 8; ++r) {
+                const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + r * 8));
+                const __m128i wide = _mm_unpacklo_epi8(half, half);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + offset + 2 * r * stride), wide);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + offset + (2 * r + 1) * stride), wide);
+            }
+            return Ok{};
+        }
+#endif
         for (size_t r = 0; r < rows; ++r) {
             uint8_t* p = pixels + offset + r * stride;
             for (size_t k = 0; k < cols; ++k) p[k] = src[(r / 2) * 8 + k / 2];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/arith.hpp"
 #include "base/bytes.hpp"
@@ -88,78 +89,137 @@ std::string tag_text(const SceneRecord& record)
     return tag_text(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record.tag.data()), record.tag.size()));
 }
 
-GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
+namespace {
+
+// A tag's four letters in natural order as one number, for comparing without text.
+constexpr uint32_t tag_code(std::string_view t)
+{
+    return uint32_t{static_cast<uint8_t>(t[0])} << 24 | uint32_t{static_cast<uint8_t>(t[1])} << 16 |
+           uint32_t{static_cast<uint8_t>(t[2])} << 8 | static_cast<uint8_t>(t[3]);
+}
+
+// The fixed lengths by (tag, version), found by hashing: an open-addressed table of 64 slots, as the
+// parser asks once per record.
+struct FixedCode {
+    uint32_t tag = 0;  // 0: empty slot
+    uint16_t version = 0;
+    uint32_t length = 0;
+};
+constexpr size_t fixed_slot(uint32_t tag, uint16_t version)
+{
+    return ((tag ^ version) * 0x9E3779B1u) >> 26;
+}
+// Some slots stay empty, so that a search for an unknown record ends.
+static_assert(std::size(kFixedLengths) < 48);
+constexpr auto kFixedCodes = [] {
+    std::array<FixedCode, 64> table{};
+    for (const FixedLength& row : kFixedLengths) {
+        const uint32_t tag = tag_code(row.tag);
+        size_t i = fixed_slot(tag, row.version);
+        while (table[i].tag != 0) i = (i + 1) % table.size();
+        table[i] = {tag, row.version, row.length};
+    }
+    return table;
+}();
+
+std::optional<uint32_t> fixed_length_of(uint32_t tag, uint16_t version)
+{
+    for (size_t i = fixed_slot(tag, version);; i = (i + 1) % kFixedCodes.size()) {
+        const FixedCode& c = kFixedCodes[i];
+        if (c.tag == 0) return std::nullopt;
+        if (c.tag == tag && c.version == version) return c.length;
+    }
+}
+
+// Where one record lies: its length and version, from the bytes at its start.
+struct RecordFrame {
+    uint64_t length = 0;
+    uint16_t version = 0;
+    bool has_version = true;
+};
+
+GamedataResult<RecordFrame> frame_record(std::span<const uint8_t> bytes, uint64_t o)
 {
     const ByteReader r(bytes);
-    const uint64_t size = bytes.size();
-    SceneFile scene;
-    uint64_t o = 0;
-    while (o < size) {
-        if (!range_fits(o, 4, size)) return gamedata_error(truncated("record tag", o));
-        const std::array<uint8_t, 4> stored{bytes[o], bytes[o + 1], bytes[o + 2], bytes[o + 3]};
-        const std::array<uint8_t, 4> natural{stored[3], stored[2], stored[1], stored[0]};
-        const std::string tag = tag_text(natural);
+    if (!range_fits(o, 4, bytes.size())) return gamedata_error(truncated("record tag", o));
+    // Stored back to front: the last byte is the tag's first letter.
+    const uint32_t tag = load_le<uint32_t>(bytes.data() + o);
+    const std::array<uint8_t, 4> natural{bytes[o + 3], bytes[o + 2], bytes[o + 1], bytes[o]};
 
-        uint64_t length = 0;
-        bool has_version = true;
-        uint16_t version = 0;
-        if (tag == "STPT") {
-            length = kStptLength;
-            has_version = false;
-        } else if (tag == "GRID") {
-            auto n = r.read_at<float>(o + 4);
-            if (!n) return gamedata_error(truncated("f32", o + 4));
-            if (!(*n >= 0.0f && *n <= 1024.0f) || std::trunc(*n) != *n)
-                return gamedata_error(GamedataError::format(fmt::format("GRID at {:#x}: implausible size {}", o, *n)));
-            const auto cells = static_cast<uint64_t>(*n);
-            length = 24 + 4 * cells * cells;
-            has_version = false;
-        } else {
-            auto v = r.read_at<uint16_t>(o + 4);
-            if (!v) return gamedata_error(truncated("record version", o + 4));
-            version = *v;
-            if (tag == "CAMR") {
-                if (version == 23) {
-                    length = kCamrV23Length;
-                } else if (version == 24) {
-                    auto flag = r.read_at<uint16_t>(o + 274);
-                    if (!flag) return gamedata_error(truncated("camera mask flag", o + 274));
-                    if (*flag == 0) {
-                        length = 276;
-                    } else {
-                        auto w = r.read_at<uint16_t>(o + 276);
-                        if (!w) return gamedata_error(truncated("mask width", o + 276));
-                        auto h = r.read_at<uint16_t>(o + 278);
-                        if (!h) return gamedata_error(truncated("mask height", o + 278));
-                        length = 280 + uint64_t{*w} * *h;
-                    }
+    RecordFrame f;
+    if (tag == tag_code("STPT")) {
+        f.length = kStptLength;
+        f.has_version = false;
+    } else if (tag == tag_code("GRID")) {
+        auto n = r.read_at<float>(o + 4);
+        if (!n) return gamedata_error(truncated("f32", o + 4));
+        if (!(*n >= 0.0f && *n <= 1024.0f) || std::trunc(*n) != *n)
+            return gamedata_error(GamedataError::format(fmt::format("GRID at {:#x}: implausible size {}", o, *n)));
+        const auto cells = static_cast<uint64_t>(*n);
+        f.length = 24 + 4 * cells * cells;
+        f.has_version = false;
+    } else {
+        auto v = r.read_at<uint16_t>(o + 4);
+        if (!v) return gamedata_error(truncated("record version", o + 4));
+        f.version = *v;
+        if (tag == tag_code("CAMR")) {
+            if (f.version == 23) {
+                f.length = kCamrV23Length;
+            } else if (f.version == 24) {
+                auto flag = r.read_at<uint16_t>(o + 274);
+                if (!flag) return gamedata_error(truncated("camera mask flag", o + 274));
+                if (*flag == 0) {
+                    f.length = 276;
                 } else {
-                    return gamedata_error(GamedataError::format(fmt::format("unknown CAMR version {}", version)));
+                    auto w = r.read_at<uint16_t>(o + 276);
+                    if (!w) return gamedata_error(truncated("mask width", o + 276));
+                    auto h = r.read_at<uint16_t>(o + 278);
+                    if (!h) return gamedata_error(truncated("mask height", o + 278));
+                    f.length = 280 + uint64_t{*w} * *h;
                 }
             } else {
-                auto fixed = fixed_record_length(tag, version);
-                if (!fixed)
-                    return gamedata_error(
-                        GamedataError::format(fmt::format("unknown record {} v{} at {:#x}", tag, version, o)));
-                length = *fixed;
+                return gamedata_error(GamedataError::format(fmt::format("unknown CAMR version {}", f.version)));
             }
+        } else {
+            const auto length = fixed_length_of(tag, f.version);
+            if (!length)
+                return gamedata_error(GamedataError::format(
+                    fmt::format("unknown record {} v{} at {:#x}", tag_text(natural), f.version, o)));
+            f.length = *length;
         }
+    }
+    if (!r.slice(o, f.length)) return gamedata_error(truncated("record body", o));
+    return f;
+}
 
-        auto body = r.slice(o, length);
-        if (!body) return gamedata_error(truncated("record body", o));
+}  // namespace
 
-        SceneRecord rec;
-        rec.bytes.assign(body->begin(), body->end());
-        for (size_t i = 0; i < 4; ++i) rec.tag[i] = static_cast<char>(natural[i]);
-        rec.has_version = has_version;
-        rec.version = version;
+GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
+{
+    const uint64_t size = bytes.size();
+    // A first walk checks every record and counts them, so the list is allocated once.
+    size_t count = 0;
+    for (uint64_t o = 0; o < size; ++count) {
+        auto f = frame_record(bytes, o);
+        if (!f) return Unexpected{std::move(f).error()};
+        o += f->length;
+    }
+    SceneFile scene;
+    scene.records.reserve(count);
+    for (uint64_t o = 0; o < size;) {
+        const RecordFrame f = *frame_record(bytes, o);
+        const std::span<const uint8_t> body = bytes.subspan(static_cast<size_t>(o), static_cast<size_t>(f.length));
+        SceneRecord& rec = scene.records.emplace_back();
+        rec.bytes.assign(body.begin(), body.end());
+        for (size_t i = 0; i < 4; ++i) rec.tag[i] = static_cast<char>(body[3 - i]);
+        rec.has_version = f.has_version;
+        rec.version = f.version;
         rec.offset = o;
-        if (has_version && tag != "CAMR" && tag != "LITE") {
-            std::string name = latin1_to_string(std::span<const uint8_t>(rec.bytes).subspan(6));
+        if (f.has_version && !rec.has_tag("CAMR") && !rec.has_tag("LITE")) {
+            std::string name = latin1_to_string(body.subspan(6));
             if (!name.empty()) rec.name = std::move(name);
         }
-        scene.records.push_back(std::move(rec));
-        o += length;
+        o += f.length;
     }
 
     if (scene.records.empty() || !scene.records.front().has_tag("CAMR"))
@@ -170,9 +230,13 @@ GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
 
 std::string latin1_to_string(std::span<const uint8_t> bytes)
 {
-    const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    return latin1_to_utf8(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(zero - bytes.begin())));
+    const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+    const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes.data()) : bytes.size();
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), n);
+    // Plain ASCII, as nearly every name is, reads the same in UTF-8.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
+    return latin1_to_utf8(text);
 }
 
 std::string read_fixed_name(std::span<const uint8_t> record, size_t pos)

@@ -125,7 +125,7 @@ public:
             world.set_last_run_tick(entry.last_run);
             entry.spec.fn(world);
             entry.last_run = tick;
-            world.flush_commands();
+            if (world.has_pending_commands()) world.flush_commands();
         }
         world.set_last_run_tick(outer_last_run);
         running_ = false;
@@ -156,6 +156,8 @@ private:
     struct Entry {
         SystemSpec spec;
         Tick last_run;
+        // The conditions of its sets, in set order, then its own; resolved with the order.
+        std::vector<ConditionState*> guards{};
     };
     struct SetEntry {
         std::vector<std::string> after;
@@ -163,19 +165,25 @@ private:
         std::vector<std::shared_ptr<ConditionState>> conditions;
     };
 
-    bool conditions_hold(Entry& entry, World& world, std::uint64_t run)
+    static bool conditions_hold(const Entry& entry, World& world, std::uint64_t run)
     {
-        for (const std::string& set_name : entry.spec.sets) {
-            auto set = sets_.find(set_name);
-            if (set == sets_.end()) continue;
-            for (auto& c : set->second.conditions) {
-                if (!evaluate(*c, world, run)) return false;
-            }
-        }
-        for (auto& c : entry.spec.conditions) {
+        for (ConditionState* c : entry.guards) {
             if (!evaluate(*c, world, run)) return false;
         }
         return true;
+    }
+
+    void resolve_guards()
+    {
+        for (Entry& entry : systems_) {
+            entry.guards.clear();
+            for (const std::string& set_name : entry.spec.sets) {
+                auto set = sets_.find(set_name);
+                if (set == sets_.end()) continue;
+                for (auto& c : set->second.conditions) entry.guards.push_back(c.get());
+            }
+            for (auto& c : entry.spec.conditions) entry.guards.push_back(c.get());
+        }
     }
 
     void build_order()
@@ -247,6 +255,7 @@ private:
             }
             fatal("schedule {}: ordering cycle among systems {}", schedule_name(label_), stuck);
         }
+        resolve_guards();
         dirty_ = false;
     }
 

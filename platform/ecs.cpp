@@ -109,11 +109,6 @@ Entity World::spawn()
     return e;
 }
 
-bool World::is_alive(Entity entity) const
-{
-    return entity.generation == 1 && entity.index < entities_.size() && entities_[entity.index] == EntityState::alive;
-}
-
 std::optional<Entity> World::entity_at(std::uint32_t index) const
 {
     if (index >= entities_.size() || entities_[index] != EntityState::alive) return std::nullopt;

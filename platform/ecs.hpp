@@ -286,7 +286,12 @@ public:
     // Despawns the entity and every entity below it.
     bool despawn_recursive(Entity entity);
 
-    bool is_alive(Entity entity) const;
+    // Inline: every component lookup asks it first.
+    bool is_alive(Entity entity) const
+    {
+        return entity.generation == 1 && entity.index < entities_.size() &&
+               entities_[entity.index] == EntityState::alive;
+    }
     // The live entity with this index, if any.
     std::optional<Entity> entity_at(std::uint32_t index) const;
     std::size_t entity_count() const { return alive_count_; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_set>
 
@@ -62,10 +63,19 @@ void propagate(World& world, Entity e, const glm::mat4& parent, bool parent_visi
 struct RenderScratch {
     std::vector<QuadDraw> quads;
     std::vector<uint32_t> quad_layers;
+    std::vector<uint64_t> quad_keys;  // one pass's quads: depth key << 32 | index in `quads`
     std::vector<MeshDraw> meshes;
     std::vector<uint32_t> mesh_layers;
     std::unordered_set<AssetId> warned_meshes;
 };
+
+// Depths as unsigned numbers in the same order, so that a quad's sort key is one integer; -0 and
+// +0 are one depth, as they compare equal.
+uint32_t depth_key(float z)
+{
+    const auto bits = std::bit_cast<uint32_t>(z + 0.0f);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
 
 bool shown(World& world, Entity e)
 {
@@ -300,12 +310,14 @@ void extract_render_frame(World& world)
     // layer neither show flat in the 2D view nor pull the scene's sprites into perspective.
     for (CameraPass& pass : frame.passes) {
         pass.quad_first = static_cast<uint32_t>(frame.quads.size());
+        // Back to front; equal depths keep spawn order (a quad's order is its index in the scratch list).
+        // Sorting keys moves 8 bytes a step where sorting the quads would move a hundred.
+        s.quad_keys.clear();
         for (size_t i = 0; i < s.quads.size() && !pass.is_3d; ++i)
-            if (s.quad_layers[i] & pass.layers) frame.quads.push_back(s.quads[i]);
+            if (s.quad_layers[i] & pass.layers) s.quad_keys.push_back(uint64_t{depth_key(s.quads[i].z)} << 32 | i);
+        std::sort(s.quad_keys.begin(), s.quad_keys.end());
+        for (const uint64_t key : s.quad_keys) frame.quads.push_back(s.quads[static_cast<uint32_t>(key)]);
         pass.quad_count = static_cast<uint32_t>(frame.quads.size()) - pass.quad_first;
-        // Back to front; equal depths keep spawn order.
-        std::sort(frame.quads.begin() + pass.quad_first, frame.quads.end(),
-                  [](const QuadDraw& a, const QuadDraw& b) { return a.z != b.z ? a.z < b.z : a.order < b.order; });
         pass.mesh_first = static_cast<uint32_t>(frame.meshes.size());
         for (size_t i = 0; i < s.meshes.size() && pass.is_3d; ++i)
             if (s.mesh_layers[i] & pass.layers) frame.meshes.push_back(s.meshes[i]);

@@ -1,6 +1,7 @@
 #include "platform/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -44,6 +45,8 @@ struct SizedFace {
     float scale = 0;
     float ascent = 0, descent = 0;
     std::unordered_map<uint32_t, Glyph> glyphs;
+    // The ASCII glyphs made so far, found without a hash (entries of `glyphs` never move).
+    std::array<const Glyph*, 128> ascii{};
     std::vector<Page> pages;
 };
 
@@ -97,6 +100,14 @@ struct FontCache::Impl {
     }
 
     const Glyph& glyph(Assets<Image>& images, Face& f, SizedFace& s, uint32_t cp)
+    {
+        if (cp < s.ascii.size() && s.ascii[cp]) return *s.ascii[cp];
+        const Glyph& g = make_glyph(images, f, s, cp);
+        if (cp < s.ascii.size()) s.ascii[cp] = &g;
+        return g;
+    }
+
+    const Glyph& make_glyph(Assets<Image>& images, Face& f, SizedFace& s, uint32_t cp)
     {
         auto it = s.glyphs.find(cp);
         if (it != s.glyphs.end()) return it->second;
@@ -215,11 +226,12 @@ void FontCache::layout(Assets<Image>& images, const Assets<Font>& fonts, const H
         // One word (up to a space or a break) at a time, so wrapping never splits it.
         size_t word_end = i;
         while (word_end < text.size() && text[word_end] != ' ' && text[word_end] != '\n') ++word_end;
-        float word_w = 0;
-        for (size_t j = i; j < word_end;) word_w += impl_->glyph(images, f, s, next_code_point(text, j)).advance * k;
-        if (style.wrap && pen > 0 && pen + word_w > *style.wrap) {
+        if (style.wrap && pen > 0) {
+            float word_w = 0;
+            for (size_t j = i; j < word_end;)
+                word_w += impl_->glyph(images, f, s, next_code_point(text, j)).advance * k;
             // The space before the word is dropped at the break.
-            end_line();
+            if (pen + word_w > *style.wrap) end_line();
         }
         for (size_t j = i; j < word_end;) {
             const Glyph& g = impl_->glyph(images, f, s, next_code_point(text, j));
