@@ -10,15 +10,15 @@
 #include <memory>
 
 #include "engine/app/game_app.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/requests.hpp"
 #include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/output.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/logic_host/visuals.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/app_state.hpp"
 #include "logic/actors/char.hpp"
 #include "platform/app.hpp"

@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "engine/app/game_app.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/font.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/scene/anim.hpp"
 #include "engine/scene/click.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/scene/load.hpp"
 #include "engine/scene/plugin.hpp"
 #include "engine/state/game_state.hpp"

@@ -1,10 +1,11 @@
 #include "engine/app/game_app.hpp"
 
-#include "engine/app/frame_order.hpp"
+#include "engine/app/frame_check.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
 #include "engine/debug/plugin.hpp"
 #include "engine/files/game_dir.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/files/text_tables.hpp"
 #include "engine/flow/steps.hpp"
 #include "engine/logic_host/runner.hpp"
@@ -37,6 +38,7 @@ void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
     app.add_plugin(DefaultPlugins{game_window(), backend});
     app.init_state(AppState::Intro);
     app.insert_resource(ClearColor{Color::black()});
+    app.insert_resource(read_start_options(process_env()));
     StartFolder folder = start_game_folder(process_env());
     if (folder.problem) log_warn("vask", "{}", *folder.problem);
     app.insert_resource(GameFolder{std::move(folder.path)});
@@ -59,7 +61,7 @@ void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
         log_info("vask", "game data: {}", pack->description());
         app.insert_resource(std::move(*pack));
     }
-    check_frame_order(app);
+    check_wiring(app);
 }
 
 }  // namespace vask

@@ -16,8 +16,8 @@ Window game_window();
 // The platform's default plugins (windowed or headless), AppState starting in
 // Intro, a black clear colour, GameFolder from the folder search, the fifteen
 // game plugins in their order, the start-up camera, and the pack carried by
-// the executable as Vfs (logging "game data: {}"); then the frame order is
-// checked (check_frame_order).
+// the executable as Vfs (logging "game data: {}"); then the frame order and
+// the hooks are checked (check_wiring).
 void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack);
 
 }  // namespace vask

@@ -8,10 +8,11 @@
 
 #include "base/bytes.hpp"
 #include "base/text.hpp"
-#include "engine/app/frame_order.hpp"
 #include "engine/chars/chars.hpp"
 #include "engine/chars/shadow.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
 #include "logic/actors/world.hpp"
@@ -78,7 +79,7 @@ void spawn_boxed_models(World& world, Commands& commands)
     if (!scene || !scene->scene_file) return;
     const std::string lower_name = to_ascii_lower(scene->name);
     const bool puzzle = lower_name.find("puza") != std::string::npos || lower_name.find("triv") != std::string::npos;
-    const bool debug = std::getenv("VASK_BOX_DEBUG") != nullptr;
+    const bool debug = start_options(world).switches.box_debug;
     const auto* state = world.get_resource<const GameState>();
     const bool shadows = !state || state->shadows;
     ModelStores stores = model_stores(world);
@@ -171,7 +172,7 @@ void spawn_boxed_models(World& world, Commands& commands)
                     kind};
         const Placement placement{0.0f, 0.0f, left, top, depth, static_cast<float>(heading), model_scale};
         const Transform at{{static_cast<float>(w) * 0.5f + left, -(static_cast<float>(h) * 0.5f + top),
-                            depth_z(depth) + next_sprite_tie()},
+                            depth_z(depth) + next_sprite_tie(sprite_counter(world))},
                            glm::quat(1, 0, 0, 0),
                            glm::vec3(1.0f)};
         commands.spawn(SceneEntity{}, RecordIndex{i}, std::move(box), placement,
@@ -187,13 +188,14 @@ void layout_boxed_models(World& world)
     const auto* time = world.get_resource<const Time<Virtual>>();
     const float dt = time ? time->delta_secs() : 0.0f;
     const float step = std::trunc(dt * 1000.0f * 7.0000005f);
+    SpriteCounter& sprites = sprite_counter(world);
     world.query<const Boxed3d, Placement, Transform>().each(
         [&](Entity e, const Boxed3d& b, Placement& p, Transform& t) {
             if (b.spin) {
                 p.c = std::fmod(p.c + step, 16384.0f);
                 if (p.c < 0.0f) p.c += 16384.0f;
             }
-            t = Transform{{b.width * 0.5f + p.x, -(b.height * 0.5f + p.y), depth_z(p.z) + next_sprite_tie()},
+            t = Transform{{b.width * 0.5f + p.x, -(b.height * 0.5f + p.y), depth_z(p.z) + next_sprite_tie(sprites)},
                           glm::quat(1, 0, 0, 0),
                           glm::vec3(1.0f)};
             if (world.is_alive(b.model))

@@ -7,14 +7,12 @@
 
 #include "base/bytes.hpp"
 #include "base/text.hpp"
-#include "engine/app/frame_order.hpp"
 #include "engine/chars/shadow.hpp"
-#include "engine/logic_host/world_engine/sounds.hpp"
-#include "engine/logic_host/world_engine/talk.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "granny/track.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/app.hpp"
@@ -341,7 +339,7 @@ void spawn_characters(World& world, Commands& commands)
 {
     const auto* scene = world.get_resource<const CurrentScene>();
     if (!scene || !scene->scene_file) return;
-    if (std::getenv("VASK_NO_CHARS")) return;
+    if (start_options(world).switches.no_chars) return;
     const SceneFile& file = *scene->scene_file;
     std::vector<std::pair<size_t, CharRecord>> chars;
     for (size_t i = 0; i < file.records.size(); ++i)
@@ -402,8 +400,6 @@ void spawn_characters(World& world, Commands& commands)
 
 void CharsPlugin::build(App& app) const
 {
-    World& world = app.world();
-    game_hooks_mut(world).sound_off = despawn_logic_entities;
     app.init_resource<ModelCache>();
     app.init_resource<AnimEndQueue>();
     app.init_resource<OmtCache>();
@@ -412,8 +408,6 @@ void CharsPlugin::build(App& app) const
     app.add_systems(Update, chain(system(frame::kAnimateCharacters, animate_characters),
                                   system("apply_placements", apply_placements))
                                 .run_if(in_state(AppState::Playing)));
-    app.add_systems(Update,
-                    system("stop_finished_talkers", stop_finished_talkers).run_if(in_state(AppState::Playing)));
 }
 
 }  // namespace vask

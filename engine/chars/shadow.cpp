@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "platform/app.hpp"
 
 namespace vask {

@@ -10,19 +10,11 @@
 
 #include "engine/debug/args.hpp"
 #include "engine/debug/presets.hpp"
+#include "engine/files/command_line.hpp"
 
 namespace vask {
 
 namespace {
-
-constexpr std::string_view kFlags[] = {"--no-focus-pause", "--hitboxes"};
-// Options read once, by their first occurrence.
-constexpr std::string_view kSingle[] = {"--data",       "--scene", "--config-dir", "--progress",
-                                        "--options",    "--user",  "--state",      "--trace-events",
-                                        "--screenshot", "--at",    "--burst",      "--quit-at"};
-// Options that may repeat, each with a "value@time" argument.
-constexpr std::string_view kInputs[] = {"--click", "--down",  "--up",    "--move",   "--key",
-                                        "--shot",  "--cheat", "--event", "--scroll", "--resize"};
 
 template <size_t N>
 bool among(const std::string_view (&names)[N], std::string_view a)
@@ -32,7 +24,7 @@ bool among(const std::string_view (&names)[N], std::string_view a)
 
 bool is_option_name(std::string_view a)
 {
-    return among(kFlags, a) || among(kSingle, a) || among(kInputs, a);
+    return among(kFlagOptions, a) || among(kSingleOptions, a) || among(kInputOptions, a);
 }
 
 // Why `value` is no use to the single-value option `option`; none when it is.
@@ -63,9 +55,9 @@ std::vector<std::string> check_command_line(std::span<const std::string> args)
     std::set<std::string_view> seen;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
-        if (among(kFlags, a)) continue;
-        const bool single = among(kSingle, a);
-        if (!single && !among(kInputs, a)) {
+        if (among(kFlagOptions, a)) continue;
+        const bool single = among(kSingleOptions, a);
+        if (!single && !among(kInputOptions, a)) {
             if (a == "--pack")
                 out.push_back("ignored --pack: it must come first (vask --pack <game folder> <output.exe>)");
             else if (a.starts_with('-'))

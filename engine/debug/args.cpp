@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "base/text.hpp"
-#include "engine/files/game_dir.hpp"
 
 namespace vask {
 
@@ -15,10 +14,6 @@ namespace {
 
 namespace in = debug_input;
 namespace act = debug_action;
-
-// The ten options that carry one scripted input as "value@time".
-constexpr std::string_view kInputOptions[] = {"--click", "--down",  "--up",    "--move",   "--key",
-                                              "--shot",  "--cheat", "--event", "--scroll", "--resize"};
 
 std::string point_text(const DebugPoint& p)
 {
@@ -223,17 +218,14 @@ std::optional<DebugInput> parse_debug_input(std::string_view option, std::string
 #pragma GCC diagnostic pop
 #endif
 
-std::vector<TimedDebugInput> parse_scripted_inputs(std::span<const std::string> args, std::string* errors)
+std::vector<TimedDebugInput> parse_scripted_inputs(const CommandLine& line, std::string* errors)
 {
     std::vector<TimedDebugInput> out;
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        const std::string& option = args[i];
-        const std::string& arg = args[i + 1];
+    for (const auto& [option, arg] : line.inputs) {
         const size_t at = arg.rfind('@');
         if (at == std::string::npos) continue;
         auto time = parse_debug_time(std::string_view(arg).substr(at + 1));
         if (!time) continue;
-        if (std::find(std::begin(kInputOptions), std::end(kInputOptions), option) == std::end(kInputOptions)) continue;
         auto input = parse_debug_input(option, std::string_view(arg).substr(0, at));
         if (!input) {
             if (errors) *errors += fmt::format("ignored {} {}\n", option, arg);
@@ -241,7 +233,7 @@ std::vector<TimedDebugInput> parse_scripted_inputs(std::span<const std::string> 
         }
         out.push_back(TimedDebugInput{std::move(*time), std::move(*input)});
     }
-    if (auto quit_at = find_arg_value(args, "--quit-at")) {
+    if (const auto& quit_at = line.quit_at) {
         if (auto time = parse_debug_time(*quit_at))
             out.push_back(TimedDebugInput{std::move(*time), in::World{act::Quit{}}});
     }

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/files/command_line.hpp"
 #include "platform/keycodes.hpp"
 
 namespace vask {
@@ -140,7 +141,7 @@ struct TimedDebugInput {
 // Every scripted input of the command line, in command-line order, then the
 // quit of --quit-at. Each unusable value of a known option adds one line
 // "ignored {} {}\n" to `errors`.
-std::vector<TimedDebugInput> parse_scripted_inputs(std::span<const std::string> args, std::string* errors);
+std::vector<TimedDebugInput> parse_scripted_inputs(const CommandLine& line, std::string* errors);
 
 // A whole text of ASCII digits with an optional "+" (and "-" when allowed),
 // in the range of T; none for anything else.

@@ -8,11 +8,11 @@
 
 #include "base/arith.hpp"
 #include "base/utf8_path.hpp"
-#include "engine/app/frame_order.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/flow/steps.hpp"
+#include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/runner.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/screens/window.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
@@ -49,7 +49,7 @@ DebugInputs schedule_debug_inputs(std::vector<TimedDebugInput> inputs)
 namespace {
 
 // The next due input, taken out of the schedule; none when nothing is due yet.
-std::optional<DebugInput> next_due_input(DebugInputs& inputs, float clock)
+std::optional<DebugInput> next_due_input(const World& world, DebugInputs& inputs, float clock)
 {
     if (!inputs.absolute.empty() && inputs.absolute.front().first <= clock) {
         DebugInput input = std::move(inputs.absolute.front().second);
@@ -62,7 +62,7 @@ std::optional<DebugInput> next_due_input(DebugInputs& inputs, float clock)
     if (!front.scene.empty()) {
         // An activation from before the previous anchored input fired belongs
         // to an earlier visit; the input waits for the next one.
-        auto activated = activation_time(front.scene, inputs.last_anchor);
+        auto activated = activation_time(world, front.scene, inputs.last_anchor);
         if (!activated) return std::nullopt;
         anchor = *activated;
     }
@@ -108,7 +108,7 @@ void play_debug_input(World& world)
     for (KeyCode k : std::exchange(inputs.keys_to_release, {})) keys.release(k);
     const float clock = world.resource<const DebugClock>().seconds;
 
-    while (auto input = next_due_input(inputs, clock)) {
+    while (auto input = next_due_input(world, inputs, clock)) {
         log_info(kLog, "debug input: {}", debug_input_text(*input));
         const bool go_on = std::visit(
             [&](auto& i) {
@@ -150,18 +150,6 @@ void play_debug_input(World& world)
 
 namespace {
 
-// The scene logic lent out for one call with an engine host over the world;
-// without a scene logic the action does nothing.
-template <class F>
-void with_scene_logic(World& world, F&& f)
-{
-    auto logic = take_scene_logic(world);
-    if (!logic) return;
-    WorldEngine host(world);
-    f(*logic, host);
-    put_scene_logic(world, std::move(logic));
-}
-
 void resize_window(World& world, float width, float height)
 {
     auto entity = primary_window(world);
@@ -183,16 +171,16 @@ void send_debug_action(World& world)
     for (const DebugAction& action : actions) {
         const std::string text = debug_action_text(action);
         log_info(kLog, "debug action: {}", text);
-        trace_event(fmt::format("debug {}", text));
+        trace_event(world, fmt::format("debug {}", text));
         std::visit(
             [&](const auto& a) {
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, act::Win> || std::is_same_v<A, act::Lose>) {
-                    with_scene_logic(world, [](SceneLogic& logic, WorldEngine& host) {
+                    call_scene_logic(world, [](SceneLogic& logic, EngineHost& host) {
                         logic.finish(host, std::is_same_v<A, act::Win>);
                     });
                 } else if constexpr (std::is_same_v<A, act::Scroll>) {
-                    with_scene_logic(world, [&](SceneLogic&, WorldEngine& host) { host.queue_scroll(a.pixels); });
+                    call_scene_logic(world, [&](SceneLogic&, EngineHost& host) { host.queue_scroll(a.pixels); });
                 } else if constexpr (std::is_same_v<A, act::Event>) {
                     run_flow_step(world, a.step);
                 } else if constexpr (std::is_same_v<A, act::Shot>) {

@@ -11,7 +11,7 @@ namespace vask {
 
 class App;
 
-// Reads the arguments once (the process's, unless `args` is given) and
+// Reads the command line (the start options', unless `args` is given) and
 // registers what they ask for. Without any harness option it still installs
 // the debug clock, the empty pointer and the start-option step.
 struct DebugPlugin {

@@ -3,9 +3,10 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/debug/args.hpp"
-#include "engine/debug/trace.hpp"
 #include "engine/files/game_dir.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
@@ -105,13 +106,13 @@ std::optional<int16_t> parse_debug_user(std::string_view text)
     return n;
 }
 
-bool apply_debug_start_options(World& world, std::span<const std::string> args)
+bool apply_debug_start_options(World& world, const CommandLine& line)
 {
     GameState* state = world.get_resource<GameState>();
     if (!state || !state->users_path) return false;
-    const auto options = find_arg_value(args, "--options");
-    const auto user = find_arg_value(args, "--user");
-    const auto preset = find_arg_value(args, "--progress");
+    const auto& options = line.options;
+    const auto& user = line.user;
+    const auto& preset = line.progress;
     if (options) apply_options_text(state->option_values, *options);
     if (user) {
         if (auto slot = parse_debug_user(*user)) {
@@ -123,20 +124,20 @@ bool apply_debug_start_options(World& world, std::span<const std::string> args)
         auto block = progress_preset(*preset);
         if (!block) {
             log_warn(kLog, "debug: unknown progress preset {}", *preset);
-        } else if (!debug_config_dir()) {
+        } else if (!start_options(world).debug_config_dir) {
             // Without the private debug folder the users file is the real one;
             // a preset must never overwrite a player's progress.
             log_warn(kLog, "debug: progress preset {} not applied: no debug configuration folder", *preset);
         } else {
             state->progress_block = *block;
-            if (save_user(*state))
+            if (save_user(world, *state))
                 log_info(kLog, "debug: progress preset {}", *preset);
             else
                 log_warn(kLog, "debug: progress preset {} not saved", *preset);
         }
     }
     const auto& o = state->option_values;
-    trace_event(fmt::format("start options [{}, {}, {}, {}] user {}", o[0], o[1], o[2], o[3], state->user_slot));
+    trace_event(world, fmt::format("start options [{}, {}, {}, {}] user {}", o[0], o[1], o[2], o[3], state->user_slot));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/files/command_line.hpp"
 #include "logic/progress.hpp"
 
 namespace vask {
@@ -34,9 +35,9 @@ void apply_options_text(std::array<int16_t, 4>& options, std::string_view text);
 std::optional<int16_t> parse_debug_user(std::string_view text);
 
 // Once the users file is known, applies --options, --user and --progress (in
-// that order) from `args`, traces "start options {} user {}" and returns true;
+// that order) from the command line, traces "start options {} user {}" and returns true;
 // false, having done nothing, before that. The plugin's system calls it every
 // frame until it returns true.
-bool apply_debug_start_options(World& world, std::span<const std::string> args);
+bool apply_debug_start_options(World& world, const CommandLine& line);
 
 }  // namespace vask

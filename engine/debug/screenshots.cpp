@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/utf8_path.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/debug/args.hpp"
-#include "engine/debug/trace.hpp"
 #include "platform/app.hpp"
 #include "platform/screenshot.hpp"
 

@@ -134,22 +134,25 @@ uint32_t font_text_width(const GameFont& font, std::string_view text, uint32_t s
     return gs ? saturate_int<uint32_t>(width_in(*gs, text)) : 0;
 }
 
-std::vector<std::string> layout_text(const GameFont& font, std::string_view text, uint32_t set)
+const Glyph* find_glyph_in(const GameFont& font, char32_t ch, uint32_t set)
 {
-    const GlyphSet* gs = pick_set(font, set);
-    if (!gs || text.empty() || width_in(*gs, text) <= wrap_width) return {std::string(text)};
+    return set < font.sets.size() ? find_glyph(font.sets[set], ch) : nullptr;
+}
 
+std::vector<std::string> wrap_words(std::string_view text, std::string_view separators,
+                                    const std::function<uint64_t(std::string_view)>& width)
+{
     std::vector<std::string> lines(1);
     uint64_t w = 0;
     size_t i = 0;
     while (i < text.size()) {
-        const size_t start = text.find_first_not_of(" \t\n", i);
+        const size_t start = text.find_first_not_of(separators, i);
         if (start == std::string_view::npos) break;
-        size_t end = text.find_first_of(" \t\n", start);
+        size_t end = text.find_first_of(separators, start);
         if (end == std::string_view::npos) end = text.size();
         i = end;
         const std::string_view word = text.substr(start, end - start);
-        const uint64_t ww = width_in(*gs, word);
+        const uint64_t ww = width(word);
         if (w + ww <= wrap_width) {
             w += ww;
         } else {
@@ -162,6 +165,13 @@ std::vector<std::string> layout_text(const GameFont& font, std::string_view text
         w += space_advance;
     }
     return lines;
+}
+
+std::vector<std::string> layout_text(const GameFont& font, std::string_view text, uint32_t set)
+{
+    const GlyphSet* gs = pick_set(font, set);
+    if (!gs || text.empty() || width_in(*gs, text) <= wrap_width) return {std::string(text)};
+    return wrap_words(text, " \t\n", [&](std::string_view word) { return width_in(*gs, word); });
 }
 
 std::optional<RgbaImage> render_text_image(const GameFont& font, std::string_view text, uint32_t set)

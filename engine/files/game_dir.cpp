@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 #include "base/utf8.hpp"
 #include "base/utf8_path.hpp"
@@ -63,36 +62,6 @@ void add_near(std::vector<fs::path>& out, const fs::path& start)
 
 }  // namespace
 
-std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name)
-{
-    auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end() || std::next(it) == args.end()) return std::nullopt;
-    return *std::next(it);
-}
-
-const std::string* ProcessEnv::var(std::string_view name) const
-{
-    auto it = vars.find(name);
-    return it == vars.end() ? nullptr : &it->second;
-}
-
-ProcessEnv ProcessEnv::capture(std::vector<std::string> args, std::optional<fs::path> exe, std::optional<uint32_t> uid)
-{
-    ProcessEnv env;
-    env.args = std::move(args);
-    for (const char* name : {"VASK_DATA", "APPDATA", "XDG_CONFIG_HOME", "HOME"}) {
-        if (auto v = environment_variable(name)) env.vars.emplace(name, std::move(*v));
-    }
-    env.exe = std::move(exe);
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (!ec) env.cwd = cwd;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (!ec) env.temp_dir = tmp;
-    env.uid = uid;
-    return env;
-}
-
 bool is_game_dir(const fs::path& folder)
 {
     return is_regular_following_links(folder / "qj3.omt") && is_directory_following_links(folder / "Scenes") &&
@@ -133,7 +102,7 @@ std::optional<std::string> parse_settings_game_dir(std::string_view text)
 std::optional<fs::path> find_game_dir(const ProcessEnv& env)
 {
     std::vector<fs::path> candidates;
-    if (auto data = find_arg_value(env.args, "--data")) candidates.push_back(path_from_utf8(*data));
+    if (auto data = read_command_line(env.args).data) candidates.push_back(path_from_utf8(*data));
     if (const std::string* v = env.var("VASK_DATA"); v && is_valid_utf8(*v)) candidates.push_back(path_from_utf8(*v));
     if (auto settings = settings_path(env)) {
         if (auto bytes = read_file_bytes(*settings)) {
@@ -174,7 +143,7 @@ StartFolder start_game_folder(const ProcessEnv& env)
 {
     StartFolder out;
     out.path = find_game_dir(env);
-    const auto data = find_arg_value(env.args, "--data");
+    const auto data = read_command_line(env.args).data;
     if (!data) return out;
     const fs::path given = path_from_utf8(*data);
     if (is_game_dir(given)) return out;
@@ -227,8 +196,9 @@ fs::path normalize_game_dir(const fs::path& folder)
 
 std::optional<fs::path> debug_config_dir(const ProcessEnv& env, std::string* refusal)
 {
-    if (auto dir = find_arg_value(env.args, "--config-dir")) return path_from_utf8(*dir);
-    if (!find_arg_value(env.args, "--progress")) return std::nullopt;
+    const CommandLine line = read_command_line(env.args);
+    if (line.config_dir) return path_from_utf8(*line.config_dir);
+    if (!line.progress) return std::nullopt;
 
     // A shared temporary folder: the folder is the user's own and private, so
     // another user cannot plant or read the progress presets.
@@ -251,50 +221,6 @@ std::optional<fs::path> debug_config_dir(const ProcessEnv& env, std::string* ref
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec) return refuse(ec.message());
     return dir;
-}
-
-bool no_focus_pause_flag(const ProcessEnv& env)
-{
-    for (const std::string& a : env.args)
-        if (a == "--no-focus-pause") return true;
-    return false;
-}
-
-namespace {
-
-std::mutex g_env_lock;
-std::optional<ProcessEnv> g_env;
-
-}  // namespace
-
-void set_process_env(ProcessEnv env)
-{
-    std::lock_guard guard(g_env_lock);
-    g_env = std::move(env);
-}
-
-const ProcessEnv& process_env()
-{
-    std::lock_guard guard(g_env_lock);
-    if (!g_env) g_env = ProcessEnv::capture({}, std::nullopt, std::nullopt);
-    return *g_env;
-}
-
-std::optional<std::string> find_arg_value(std::string_view name)
-{
-    return find_arg_value(process_env().args, name);
-}
-
-std::optional<fs::path> debug_config_dir()
-{
-    static const std::optional<fs::path> dir = debug_config_dir(process_env());
-    return dir;
-}
-
-bool no_focus_pause_flag()
-{
-    static const bool flag = no_focus_pause_flag(process_env());
-    return flag;
 }
 
 }  // namespace vask

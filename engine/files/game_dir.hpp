@@ -1,7 +1,7 @@
-// Finding the installed game folder, remembering the one the user picked in
-// `settings.txt`, and the process-wide switches of the command line. Every
-// operation has a form that takes the process's arguments, environment and
-// folders (`ProcessEnv`), so nothing here needs real process state to test.
+// Finding the installed game folder and remembering the one the user picked
+// in `settings.txt`. Every operation takes the process's arguments,
+// environment and folders (`ProcessEnv`), so nothing here needs real process
+// state to test.
 #pragma once
 
 #include <cstdint>
@@ -15,37 +15,14 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "engine/files/command_line.hpp"
 
 namespace vask {
-
-// What the game folder search and the configuration folder read from the
-// process. The entry fills it once at start (the platform knows the executable).
-struct ProcessEnv {
-    std::vector<std::string> args;  // every argument, the program name first
-    // Environment variables that are set (an empty value counts as set); only
-    // valid Unicode values are listed.
-    std::map<std::string, std::string, std::less<>> vars;
-    std::optional<std::filesystem::path> exe;  // the running executable
-    std::optional<std::filesystem::path> cwd;  // the working directory
-    std::filesystem::path temp_dir;            // the system's temporary folder
-    std::optional<uint32_t> uid;               // the user id on POSIX systems, none on Windows
-
-    const std::string* var(std::string_view name) const;
-
-    // The variables this module reads, from the real environment; the
-    // working and temporary folders from the standard library.
-    static ProcessEnv capture(std::vector<std::string> args, std::optional<std::filesystem::path> exe,
-                              std::optional<uint32_t> uid);
-};
 
 // The game folder found at start, or none; the launcher may replace it.
 struct GameFolder {
     std::optional<std::filesystem::path> path;
 };
-
-// The argument after the first argument equal to `name`; none when `name` is
-// absent or is the last argument.
-std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name);
 
 // Holds the qj3.omt file and the Scenes and Sceneart folders (links followed).
 bool is_game_dir(const std::filesystem::path& folder);
@@ -104,17 +81,5 @@ std::filesystem::path normalize_game_dir(const std::filesystem::path& folder);
 // user; none when neither is given, or when that folder is a link or cannot be
 // made private (`refusal` then says why).
 std::optional<std::filesystem::path> debug_config_dir(const ProcessEnv& env, std::string* refusal = nullptr);
-
-// Whether any argument is exactly --no-focus-pause.
-bool no_focus_pause_flag(const ProcessEnv& env);
-
-// Process-wide: the entry stores the process's ProcessEnv once at start; the
-// switches are computed from it on first use and kept for the whole run.
-void set_process_env(ProcessEnv env);
-const ProcessEnv& process_env();
-// find_arg_value over the process's arguments.
-std::optional<std::string> find_arg_value(std::string_view name);
-std::optional<std::filesystem::path> debug_config_dir();
-bool no_focus_pause_flag();
 
 }  // namespace vask

@@ -4,14 +4,12 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
-#include "engine/app/frame_order.hpp"
-#include "engine/debug/trace.hpp"
-#include "engine/logic_host/runner.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/script/runner.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/plugin.hpp"
 #include "engine/state/settings.hpp"
 #include "engine/state/users.hpp"
@@ -51,6 +49,23 @@ SplitStep split_step(std::string_view step)
         ++pieces;
     }
     return out;
+}
+
+// The first word of a name; a step's words end at a space, tab or line feed.
+std::string_view first_word(std::string_view text)
+{
+    auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    size_t start = 0;
+    while (start < text.size() && separator(text[start])) ++start;
+    size_t end = start;
+    while (end < text.size() && !separator(text[end])) ++end;
+    return text.substr(start, end - start);
+}
+
+void announce_step(World& world, std::string_view step)
+{
+    log_info(kLog, "event: {}", step);
+    trace_event(world, fmt::format("event {}", step));
 }
 
 AppState current_state(World& world)
@@ -108,8 +123,7 @@ void request_movie(World& world, std::string_view name)
 void run_flow_step(World& world, std::string_view step)
 {
     const SplitStep s = split_step(step);
-    log_info(kLog, "event: {}", step);
-    trace_event(fmt::format("event {}", step));
+    announce_step(world, step);
     const std::string_view a1 = s.args[0];
     const std::string_view a2 = s.args[1];
     auto number_or = [&](size_t i, int32_t missing) {
@@ -132,13 +146,61 @@ void run_flow_step(World& world, std::string_view step)
     } else if (s.verb == "movie") {
         request_movie(world, a1);
     } else if (s.verb == "script") {
-        start_script(world, a1, a2);
+        if (const auto start = game_hooks(world).start_script) start(world, a1, a2);
     } else if (s.verb == "options") {
         set_option(world, number_or(0, -1), number_or(1, -1));
     } else if (s.verb == "function") {
-        run_scene_function(world, number_or(0, -1), number_or(1, -1));
+        if (const auto function = game_hooks(world).scene_function) function(world, number_or(0, -1), number_or(1, -1));
     } else {
         log_debug(kLog, "event not handled: {}", step);
+    }
+}
+
+void flow_scene(World& world, std::string_view name)
+{
+    const std::string_view word = first_word(name);
+    announce_step(world, fmt::format("scene {}", word));
+    request_scene(world, word);
+}
+
+void flow_movie(World& world, std::string_view name)
+{
+    const std::string_view word = first_word(name);
+    announce_step(world, fmt::format("movie {}", word));
+    request_movie(world, word);
+}
+
+void flow_script(World& world, std::string_view name, std::string_view second)
+{
+    const std::string_view word = first_word(name);
+    announce_step(world, second.empty() ? fmt::format("script {}", word) : fmt::format("script {} {}", word, second));
+    if (const auto start = game_hooks(world).start_script) start(world, word, first_word(second));
+}
+
+void flow_exit(World& world)
+{
+    announce_step(world, "exit");
+    ask_question(world, 0);
+}
+
+void run_flow(World& world, const FlowStep& step)
+{
+    switch (step.kind) {
+        case FlowStep::Kind::Written:
+            run_flow_step(world, step.text);
+            return;
+        case FlowStep::Kind::Scene:
+            flow_scene(world, step.name);
+            return;
+        case FlowStep::Kind::Movie:
+            flow_movie(world, step.name);
+            return;
+        case FlowStep::Kind::Script:
+            flow_script(world, step.name, step.second);
+            return;
+        case FlowStep::Kind::Exit:
+            flow_exit(world);
+            return;
     }
 }
 
@@ -149,9 +211,9 @@ void drain_flow_steps(World& world)
     };
     auto& reader = world.init_resource<Reader>().reader;
     world.resource<const Messages<FlowStep>>();
-    std::vector<std::string> steps;
-    reader.for_each(world, [&](const FlowStep& m) { steps.push_back(m.text); });
-    for (const std::string& step : steps) run_flow_step(world, step);
+    std::vector<FlowStep> steps;
+    reader.for_each(world, [&](const FlowStep& m) { steps.push_back(m); });
+    for (const FlowStep& step : steps) run_flow(world, step);
 }
 
 void apply_pending_scene(World& world)
@@ -168,10 +230,6 @@ void apply_pending_scene(World& world)
     if (is_playing(world)) ready.previous_scene = world.resource<const CurrentScene>().name;
     const std::string name = std::move(*ready.pending_scene);
     ready.pending_scene.reset();
-    if (const auto change = game_hooks(world).change_scene) {
-        change(world, name, ready.start_point);
-        return;
-    }
     ready.unload_requested = false;
     CurrentScene& scene = world.resource<CurrentScene>();
     scene.name = to_ascii_lower(name);

@@ -6,15 +6,26 @@
 
 #include <string_view>
 
-#include "engine/flow/requests.hpp"
+#include "engine/core/flow_requests.hpp"
 
 namespace vask {
 
 class App;
 class World;
 
-// Carries out one step at once.
+// Carries out one step, as written in the game's data, at once.
 void run_flow_step(World& world, std::string_view step);
+
+// The steps engine code takes, without text to parse: each logs and traces as
+// its written form would ("event scene menu01"). A name is one word, as in a
+// written step.
+void flow_scene(World& world, std::string_view name);
+void flow_movie(World& world, std::string_view name);
+void flow_script(World& world, std::string_view name, std::string_view second = {});
+void flow_exit(World& world);
+
+// Carries out one step message at once, written or in parts.
+void run_flow(World& world, const FlowStep& step);
 
 // Systems (Update, every state, in this order).
 void drain_flow_steps(World& world);

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/bytes.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
 #include "logic/actors/world.hpp"

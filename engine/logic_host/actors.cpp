@@ -8,11 +8,13 @@
 #include <set>
 
 #include "base/text.hpp"
+#include "engine/av/transition.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/models.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/files/assets.hpp"
+#include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/state/condition.hpp"
@@ -105,7 +107,7 @@ void load_actor_scripts(World& world, ActorWorld& actors)
         if (actors.scripts.count(name)) continue;
         const auto bytes = vfs_read(vfs, fmt::format("Scripts/{}.qj3", name));
         if (bytes) {
-            if (auto commands = load_script(*bytes)) {
+            if (auto commands = read_script(*bytes, text_key(world))) {
                 add_actor_script(actors, name, std::move(*commands));
                 continue;
             }
@@ -222,6 +224,12 @@ bool with_actor_world_setup(World& world, bool has_logic)
 {
     return with_actor_world(world,
                             [&](ActorWorld& w, EngineHost& host) { setup_actor_controllers(w, host, has_logic); });
+}
+
+bool scene_change_busy(World& world)
+{
+    if (const auto* bars = world.get_resource<const TransitionBars>(); bars && bars->bar_state != 0) return true;
+    return player_walks_to_door(world);
 }
 
 bool player_walks_to_door(World& world)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/chars/chars.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/entity.hpp"
 #include "platform/render.hpp"
@@ -59,6 +59,10 @@ bool with_actor_world_setup(World& world, bool has_logic);
 // True while the player actor runs an actor script and its current animation
 // is "walk" or "door": the player is walking to a door and a scene change waits.
 bool player_walks_to_door(World& world);
+
+// The guard that holds a scene change back: true while a screen transition
+// runs or the player walks to a door. The flow's change_blocked hook.
+bool scene_change_busy(World& world);
 
 // ---- suspended scenes ----
 

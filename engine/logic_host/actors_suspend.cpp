@@ -111,7 +111,8 @@ void restore_saved_entities(World& world, const std::vector<SavedObject>& object
         object->depth = depth;
         if (auto* transform = world.find<Transform>(e)) {
             const float w = rect[2] - rect[0], h = rect[3] - rect[1];
-            *transform = Transform{{rect[0] + w * 0.5f, -(rect[1] + h * 0.5f), depth_z(depth) + next_sprite_tie()}};
+            *transform = Transform{
+                {rect[0] + w * 0.5f, -(rect[1] + h * 0.5f), depth_z(depth) + next_sprite_tie(sprite_counter(world))}};
         }
     }
 }

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "base/arith.hpp"
-#include "engine/app/frame_order.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/frame_order.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 

@@ -8,7 +8,6 @@ namespace vask {
 
 namespace {
 
-// Runs op(logic, host) with the logic out of its slot; nothing without one.
 template <class Op>
 void with_scene_logic(World& world, Op&& op)
 {
@@ -20,6 +19,11 @@ void with_scene_logic(World& world, Op&& op)
 }
 
 }  // namespace
+
+void call_scene_logic(World& world, const std::function<void(SceneLogic&, EngineHost&)>& op)
+{
+    with_scene_logic(world, op);
+}
 
 std::unique_ptr<SceneLogic> take_scene_logic(World& world)
 {

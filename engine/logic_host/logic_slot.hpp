@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,9 @@ std::unique_ptr<SceneLogic> take_scene_logic(World& world);
 void put_scene_logic(World& world, std::unique_ptr<SceneLogic> logic);
 
 bool scene_logic_present(World& world);
+// Runs op(logic, host) with the logic out of its slot and an engine host over
+// the world; nothing without a logic.
+void call_scene_logic(World& world, const std::function<void(SceneLogic&, EngineHost&)>& op);
 // The end dialog's answers: play again, quit.
 void scene_logic_good_comment(World& world);
 void scene_logic_bad_comment(World& world);
@@ -39,8 +43,9 @@ void halt_player_for_ui(World& world, bool a, bool b);
 // The flow step "function": the scene logic's numbered function (-1 for a missing number).
 void run_scene_function(World& world, int32_t n, int32_t argument);
 
-// Game hooks 0, 1 and 2: the logic's condition (2, undecided, without a
-// logic), its round as the level, and the end of a movie over the scene.
+// The hooks logic_condition, logic_level and after_movie: the logic's
+// condition (2, undecided, without a logic), its round as the level, and the
+// end of a movie over the scene.
 uint8_t logic_condition(World& world, int32_t a, int32_t b);
 std::optional<int16_t> logic_level(World& world);
 void after_movie(World& world);

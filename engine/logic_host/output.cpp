@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "base/text.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/core/ui_requests.hpp"
 #include "engine/files/font.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/transition.hpp"
-#include "engine/screens/ui.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/transform.hpp"
@@ -61,7 +62,9 @@ void spawn_item(World& world, const HudDrawItem& item, float vx, float vy)
 
 void apply_logic_output(World& world)
 {
-    auto [items, hide_scene_hud] = layout_menu_text(world);
+    const auto interface_hud = game_hooks(world).interface_hud;
+    auto [items, hide_scene_hud] =
+        interface_hud ? interface_hud(world) : std::pair<std::vector<HudDrawItem>, bool>{{}, false};
     if (!hide_scene_hud) {
         if (auto logic = take_scene_logic(world)) {
             WorldEngine host(world);

@@ -64,9 +64,13 @@ void start_scene_logic(World& world);
 // OnExit(Playing), before the scene's entities are despawned.
 void end_scene_logic(World& world);
 
-// Hooks, the resources the runner and the engine host share, and the runner's
-// systems: scene start and end, and the frame chain logic step, actor
-// visuals, canvas upload, HUD and logic sprites, while Playing.
+// The hooks through which lower rooms reach the logic, its actors' sounds and
+// talk (logic_condition, logic_level, after_movie, scene_function,
+// sound_off, change_blocked, show_listed_object, speaker_talking,
+// voice_talk); the resources the runner and the engine host share; and the
+// runner's systems: the voice talks' end, scene start and end, and the frame
+// chain logic step, actor visuals, canvas upload, HUD and logic sprites,
+// while Playing.
 struct LogicHostPlugin {
     void build(App& app) const;
 };

@@ -1,16 +1,20 @@
 // The logic runner in the application: hooks, shared resources, systems.
-#include "engine/app/frame_order.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/core/ui_requests.hpp"
 #include "engine/logic_host/actor_click.hpp"
 #include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/components.hpp"
+#include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/output.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/logic_host/visuals.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
+#include "engine/logic_host/world_engine/scene_objects.hpp"
+#include "engine/logic_host/world_engine/sounds.hpp"
+#include "engine/logic_host/world_engine/talk.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/screens/ui.hpp"
 #include "engine/state/app_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 
 namespace vask {
@@ -18,14 +22,22 @@ namespace vask {
 void LogicHostPlugin::build(App& app) const
 {
     World& world = app.world();
-    GameHooks& hooks = game_hooks_mut(world);
-    hooks.logic_condition = logic_condition;
-    hooks.logic_level = logic_level;
-    hooks.after_movie = after_movie;
+    constexpr std::string_view kOwner = "LogicHostPlugin";
+    register_hook(world, &GameHooks::logic_condition, logic_condition, kOwner);
+    register_hook(world, &GameHooks::logic_level, logic_level, kOwner);
+    register_hook(world, &GameHooks::after_movie, after_movie, kOwner);
+    register_hook(world, &GameHooks::scene_function, run_scene_function, kOwner);
+    register_hook(world, &GameHooks::sound_off, despawn_logic_entities, kOwner);
+    register_hook(world, &GameHooks::change_blocked, scene_change_busy, kOwner);
+    register_hook(world, &GameHooks::show_listed_object, set_listed_character_shown, kOwner);
+    register_hook(world, &GameHooks::speaker_talking, set_speaker_talking, kOwner);
+    register_hook(world, &GameHooks::voice_talk, start_voice_talk, kOwner);
+
+    // The talks of voice lines end with their sounds.
+    app.add_systems(Update, system("stop_finished_talkers", stop_finished_talkers).run_if(in_state(AppState::Playing)));
 
     // Resources another plugin inserted first keep their values.
     app.init_resource<SceneLogicSlot>();
-    app.init_resource<UiRequest>();
     app.init_resource<ClickTaken>();
     app.init_resource<HudTextImages>();
     app.init_resource<HudCache>();

@@ -6,19 +6,19 @@
 #include "base/arith.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/core/ui_requests.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/files/text_tables.hpp"
 #include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/output.hpp"
 #include "engine/logic_host/runner.hpp"
-#include "engine/logic_host/scene_texts.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/ui.hpp"
 #include "logic/base.hpp"
 #include "logic/factory.hpp"
 #include "platform/app.hpp"
@@ -74,11 +74,8 @@ void start_scene_logic(World& world)
     const std::string name = scene.name;
     const int16_t mode = scene_mode_of(scene.scene_file ? &*scene.scene_file : nullptr);
     // Without game data (a scene entered by a test) the tables are empty, as for missing files.
-    if (const Vfs* vfs = world.get_resource<const Vfs>())
-        world.insert_resource(SceneTexts{read_text_file_lines(*vfs, fmt::format("Text/{}", name)),
-                                         read_text_file_lines(*vfs, "Text/generic")});
-    else
-        world.insert_resource(SceneTexts{});
+    world.insert_resource(
+        SceneTexts{read_text_table(world, fmt::format("Text/{}", name)), read_text_table(world, "Text/generic")});
     reset_scene_requests(world);
     list_scene_objects(world);
     world.resource<LastPointer>() = LastPointer{};

@@ -9,11 +9,15 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
+#include "engine/av/transition.hpp"
 #include "engine/chars/chars.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/core/ui_requests.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/logic_host/actor_click.hpp"
 #include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/debug_forms.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/logic_host/scroll.hpp"
@@ -22,9 +26,6 @@
 #include "engine/logic_host/world_engine/sounds.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/scene/click.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/transition.hpp"
-#include "engine/screens/ui.hpp"
 #include "logic/player_calls.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
@@ -396,7 +397,7 @@ void update_logic_host(World& world)
     }
 
     // 17: the trace, about twice a second.
-    if (std::getenv("VASK_ACTOR_TRACE") && std::fmod(elapsed, 0.5f) < delta) trace_actors(world, elapsed);
+    if (start_options(world).switches.actor_trace && std::fmod(elapsed, 0.5f) < delta) trace_actors(world, elapsed);
 
     // 18-19.
     if (scroll_finished) call_logic(world, [](SceneLogic& logic, EngineHost& host) { logic.scroll_done(host); });

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/view.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/app.hpp"
 #include "platform/transform.hpp"
 

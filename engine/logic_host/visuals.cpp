@@ -10,8 +10,9 @@
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
 #include "engine/chars/models.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -177,7 +178,7 @@ void sync_actor_visuals(World& world)
     const ActorWorld* actors = actor_world_ref(world);
     if (!actors) return;
     const std::vector<ActorVisual> visuals = snapshot_actors(actors->actors);
-    const bool trace_blinks = std::getenv("VASK_LOOK_TRACE") != nullptr;
+    const bool trace_blinks = start_options(world).switches.look_trace;
     std::vector<Transform> scratch;
     for (const Entity e : world.query<const ActorLink, const Placement, const Visibility>().entities()) {
         const size_t row = world.get<const ActorLink>(e).row;

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "base/arith.hpp"
-#include "engine/app/frame_order.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/frame_order.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/boot.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/movie/boot.hpp"
 #include "engine/movie/player.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/pause.hpp"
@@ -66,7 +66,7 @@ void report_end(World& world, Commands& commands, MoviePlayer& player, bool skip
     player.ended = true;
     MovieRequest& request = world.resource<MovieRequest>();
     if (request.boot_chain) {
-        world.write_message(FlowStep{next_boot_step(request, name, skipped)});
+        world.write_message(next_boot_step(request, name, skipped));
         return;
     }
     commands.queue([name](World& w) { on_movie_finished(w, name); });
@@ -85,7 +85,7 @@ void end_movie(World& world, bool skipped)
 void start_entered_movie(World& world, Commands& commands)
 {
     const auto& requested = world.resource<const MovieRequest>().requested;
-    start_movie(commands, requested.value_or(std::string()), world.get_resource<const Vfs>(),
+    start_movie(world, commands, requested.value_or(std::string()), world.get_resource<const Vfs>(),
                 world.resource<Assets<Image>>(), world.resource<Assets<AudioSource>>(), false);
 }
 
@@ -109,7 +109,7 @@ void start_requested_movie(World& world, Commands& commands)
     const bool over = std::exchange(request.over_scene, false);
     if (!over || !is_playing(world)) return;
     despawn_movie_entities(world, commands);
-    start_movie(commands, request.requested.value_or(std::string()), world.get_resource<const Vfs>(),
+    start_movie(world, commands, request.requested.value_or(std::string()), world.get_resource<const Vfs>(),
                 world.resource<Assets<Image>>(), world.resource<Assets<AudioSource>>(), true);
     commands.queue([](World& w) { pause_world(w, kPauseMovie); });
 }

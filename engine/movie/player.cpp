@@ -7,7 +7,7 @@
 
 #include "base/arith.hpp"
 #include "base/bytes.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/state/pause.hpp"
 #include "platform/app.hpp"
@@ -27,7 +27,7 @@ constexpr uint32_t kFallbackWidth = 640;
 constexpr uint32_t kFallbackHeight = 480;
 
 // The player ready to insert; the sprite and the sound are spawned through `commands`.
-MoviePlayer open_movie(Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
+MoviePlayer open_movie(World& world, Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
                        Assets<AudioSource>& sounds, bool over_scene)
 {
     MoviePlayer player;
@@ -80,7 +80,7 @@ MoviePlayer open_movie(Commands& commands, std::string name, const Vfs* vfs, Ass
     }
 
     log_info(kLog, "movie {}: {:.1f}s{}", name, player.duration, over_scene ? " (over the scene)" : "");
-    trace_event(fmt::format("movie {}{}", name, over_scene ? " (overlay)" : ""));
+    trace_event(world, fmt::format("movie {}{}", name, over_scene ? " (overlay)" : ""));
     player.name = std::move(name);
     return player;
 }
@@ -119,17 +119,17 @@ std::vector<uint8_t> movie_wave_file(const BinkAudio& audio)
     return w.take();
 }
 
-void start_movie(Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
+void start_movie(World& world, Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
                  Assets<AudioSource>& sounds, bool over_scene)
 {
-    commands.insert_resource(open_movie(commands, std::move(name), vfs, images, sounds, over_scene));
+    commands.insert_resource(open_movie(world, commands, std::move(name), vfs, images, sounds, over_scene));
 }
 
 void start_movie(World& world, std::string name, bool over_scene)
 {
     Commands commands = world.commands();
     if (over_scene) despawn_movie_entities(world, commands);
-    start_movie(commands, std::move(name), world.get_resource<const Vfs>(), world.resource<Assets<Image>>(),
+    start_movie(world, commands, std::move(name), world.get_resource<const Vfs>(), world.resource<Assets<Image>>(),
                 world.resource<Assets<AudioSource>>(), over_scene);
     if (over_scene) commands.queue([](World& w) { pause_world(w, kPauseMovie); });
     world.flush_commands();

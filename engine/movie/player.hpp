@@ -51,7 +51,7 @@ std::vector<uint8_t> movie_wave_file(const BinkAudio& audio);
 // Reads "Movies/{name}.bik" (a missing game file layer counts as a missing
 // file), spawns the movie's sprite and sound through `commands`, logs and
 // traces the start, and inserts the MoviePlayer (replacing any other).
-void start_movie(Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
+void start_movie(World& world, Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
                  Assets<AudioSource>& sounds, bool over_scene);
 
 // The same from the whole world, applied at once; over the scene it first

@@ -5,17 +5,16 @@
 #include <utility>
 
 #include "base/text.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/av/music.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/ui_requests.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/world_engine/scene_objects.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/scene/hub.hpp"
-#include "engine/screens/music.hpp"
-#include "engine/screens/transition.hpp"
-#include "engine/screens/ui.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
@@ -102,7 +101,7 @@ void trace_objects(World& world)
                          debug_quoted(spot.lock))});
     });
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.index < b.index; });
-    for (Line& line : lines) trace_event(std::move(line.text));
+    for (Line& line : lines) trace_event(world, std::move(line.text));
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ void trace_objects(World& world)
 void activate_scene(World& world)
 {
     const std::string name = world.resource<const CurrentScene>().name;
-    record_activation(name);
+    record_activation(world, name);
     if (auto* state = world.get_resource<GameState>()) state->scene_changing = false;
     reset_hub_state(world, name);
     if (!name.empty()) {
@@ -170,14 +169,9 @@ void apply_object_conditions(World& world)
     for (const auto& [e, text] : characters) {
         const bool holds = check_condition(world, text);
         if (!world.is_alive(e)) continue;
-        if (!set_listed_character_shown(world, e, holds)) apply_condition(world, e, holds);
+        const auto listed = game_hooks(world).show_listed_object;
+        if (!listed || !listed(world, e, holds)) apply_condition(world, e, holds);
     }
-}
-
-bool scene_change_busy(World& world)
-{
-    if (const auto* bars = world.get_resource<const TransitionBars>(); bars && bars->bar_state != 0) return true;
-    return player_walks_to_door(world);
 }
 
 void remember_scene(RecentScenes& recent, std::string_view name)

@@ -1,5 +1,5 @@
-// Scene activation: the moment a loaded scene comes alive. Also the object
-// conditions it applies and the guard that holds scene changes back.
+// Scene activation: the moment a loaded scene comes alive, and the object
+// conditions it applies.
 #pragma once
 
 #include <string>
@@ -25,8 +25,6 @@ struct HeldPost {
 void activate_scene(World& world);
 // Shows or hides every object with an ObjCondition (and conditioned characters).
 void apply_object_conditions(World& world);
-// True while a screen transition runs or the player walks to a door.
-bool scene_change_busy(World& world);
 // Adds the name to the recent scenes (at most ten, no two equal ignoring case).
 void remember_scene(RecentScenes& recent, std::string_view name);
 // Whether `name` is among the recently activated scenes (ASCII case ignored).

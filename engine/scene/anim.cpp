@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/components.hpp"
-#include "engine/screens/ui.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/ui_requests.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/app/frame_order.hpp"
-#include "engine/logic_host/components.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
@@ -44,7 +44,8 @@ void create_canvas(World& world)
     const Entity sprite =
         world.spawn(SceneEntity{}, LogicSprite{static_cast<float>(kCanvasWidth), static_cast<float>(kCanvasHeight)},
                     ScreenPos{0.0f, 0.0f}, Sprite{.image = image},
-                    Transform::from_xyz(vx + 320.0f, -(vy + 240.0f), 800.0f + next_sprite_tie()), Visibility::Hidden);
+                    Transform::from_xyz(vx + 320.0f, -(vy + 240.0f), 800.0f + next_sprite_tie(sprite_counter(world))),
+                    Visibility::Hidden);
     LogicCanvas& canvas = world.resource<LogicCanvas>();
     canvas.pixels.assign(kCanvasBytes, 0);
     canvas.shown = false;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/screens/ui.hpp"
+#include "engine/core/ui_requests.hpp"
 #include "platform/entity.hpp"
 
 namespace vask {

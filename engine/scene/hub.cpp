@@ -7,16 +7,16 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/font.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/scene_texts.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/scene/sounds.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/users.hpp"
 #include "gamedata/users.hpp"
 #include "platform/app.hpp"
@@ -165,7 +165,7 @@ void on_area_complete(World& world)
     int16_t& complete_flag = area_progress(state.progress_block, area).completed[6];
     if (complete_flag != 0) return;
     complete_flag = 1;
-    save_user(state);
+    save_user(world, state);
     bool all = true;
     for (const AreaProgress& a : state.progress_block.areas) all = all && a.completed[6] != 0;
     log_info(kLog, "area {} complete (all areas: {})", area, all);
@@ -174,8 +174,7 @@ void on_area_complete(World& world)
     world.resource<HubState>().area_completed = true;
 
     // An opening transition asked for meanwhile is spent on the way back to the map.
-    const std::string step = take_opening_transition(world) != 0 ? "script trans7 world01" : "script trans3 world01";
-    world.write_message(FlowStep{step});
+    world.write_message(FlowStep::script(take_opening_transition(world) != 0 ? "trans7" : "trans3", "world01"));
 }
 
 bool over_object_visible(World& world, int n)
@@ -291,7 +290,7 @@ void HubPlugin::build(App& app) const
     app.init_resource<HubTextsShown>();
     app.add_systems(Update, system("hub_blink_system", hub_blink_system).run_if(in_state(AppState::Playing)));
     app.add_systems(Update, system("hub_text_system", hub_text_system).run_if(in_state(AppState::Playing)));
-    game_hooks_mut(app.world()).refresh_hub = update_hub_stats;
+    register_hook(app.world(), &GameHooks::refresh_hub, update_hub_stats, "HubPlugin");
 }
 
 }  // namespace vask

@@ -97,7 +97,7 @@ std::vector<HubTextItem> wanted_hub_texts(World& world);
 void hub_text_system(World& world);
 
 // Inserts HubState, schedules the blink and text systems while Playing and
-// fills the hook refresh_hub.
+// registers the hook refresh_hub.
 struct HubPlugin {
     void build(App& app) const;
 };

@@ -6,11 +6,11 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
+#include "engine/core/components.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/font.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/scene/activate.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
 #include "omt/omt.hpp"
@@ -64,7 +64,7 @@ void spawn_background(LoadContext& ctx, CurrentScene& scene, const SceneFile& fi
         w = bg->width;
         h = bg->height;
         ctx.world.spawn(SceneEntity{}, Sprite{.image = bg->image},
-                        picture_transform(0, 0, w, h, -800.0f + next_sprite_tie()));
+                        picture_transform(0, 0, w, h, -800.0f + next_sprite_tie(sprite_counter(ctx.world))));
     }
     float vx = 0.0f, vy = 0.0f;
     if (file.view_align_enabled != 0) {
@@ -95,7 +95,8 @@ void spawn_sprite_record(LoadContext& ctx, const SceneRecord& record, size_t ind
     const bool shown = load_condition(ctx.state, h.condition);
     const Entity e =
         ctx.world.spawn(SceneEntity{}, RecordIndex{index}, std::move(object), Sprite{.image = image->image},
-                        picture_transform(h.x, h.y, image->width, image->height, depth_z(depth) + next_sprite_tie()),
+                        picture_transform(h.x, h.y, image->width, image->height,
+                                          depth_z(depth) + next_sprite_tie(sprite_counter(ctx.world))),
                         shown ? Visibility::Inherited : Visibility::Hidden);
     if (!h.condition.empty()) ctx.world.insert(e, ObjCondition{h.condition});
     if (h.has_rect || !r.hover_object.empty() || !r.hover_voice.empty()) {
@@ -133,10 +134,10 @@ void spawn_anim_record(LoadContext& ctx, const SceneRecord& record, size_t index
     anim.frames = std::move(seq->frames);
     const float depth = header_depth(h);
     SceneObject object{h.name, h.action, "ANIM", {h.x, h.y, h.x + seq->width, h.y + seq->height}, depth};
-    const Entity e =
-        ctx.world.spawn(SceneEntity{}, RecordIndex{index}, std::move(object), Sprite{.image = first},
-                        picture_transform(h.x, h.y, seq->width, seq->height, depth_z(depth) + next_sprite_tie()),
-                        shown ? Visibility::Inherited : Visibility::Hidden, std::move(anim));
+    const Entity e = ctx.world.spawn(SceneEntity{}, RecordIndex{index}, std::move(object), Sprite{.image = first},
+                                     picture_transform(h.x, h.y, seq->width, seq->height,
+                                                       depth_z(depth) + next_sprite_tie(sprite_counter(ctx.world))),
+                                     shown ? Visibility::Inherited : Visibility::Hidden, std::move(anim));
     if (!h.condition.empty()) ctx.world.insert(e, ObjCondition{h.condition});
     if (!r.sound.empty()) {
         AnimSound sound;
@@ -159,10 +160,11 @@ void spawn_form_record(LoadContext& ctx, const SceneRecord& record, size_t index
     auto image = add_canvas_image(ctx.archive, ctx.images, r.image);
     if (!image) return;
     SceneObject object{r.image, {}, "FORM", {r.x, r.y, r.x + image->width, r.y + image->height}, r.z};
-    const Entity e = ctx.world.spawn(
-        SceneEntity{}, RecordIndex{index}, std::move(object), ObjFields{}, Sprite{.image = image->image},
-        picture_transform(r.x, r.y, image->width, image->height, depth_z(r.z) + next_sprite_tie()),
-        Visibility::Inherited);
+    const Entity e = ctx.world.spawn(SceneEntity{}, RecordIndex{index}, std::move(object), ObjFields{},
+                                     Sprite{.image = image->image},
+                                     picture_transform(r.x, r.y, image->width, image->height,
+                                                       depth_z(r.z) + next_sprite_tie(sprite_counter(ctx.world))),
+                                     Visibility::Inherited);
     if (r.moves)
         ctx.world.insert(e,
                          FormMotion{static_cast<float>(r.motion_min), static_cast<float>(r.motion_max), r.speed, 1.0f});
@@ -217,7 +219,7 @@ void spawn_spot_record(LoadContext& ctx, const SceneRecord& record, size_t index
     Handle<Image> image = ctx.images.add(
         Image::from_pixels(picture->width, picture->height, std::move(picture->pixels), ImageSampler::nearest()));
     ctx.world.spawn(SceneEntity{}, Sprite{.image = image},
-                    picture_transform(left, top, w, h, 760.076f + next_sprite_tie()));
+                    picture_transform(left, top, w, h, 760.076f + next_sprite_tie(sprite_counter(ctx.world))));
 }
 
 }  // namespace
@@ -289,12 +291,7 @@ void load_scene(World& world)
     }
 
     GameFont& font = world.resource<GameFont>();
-    if (font.sets.empty()) {
-        if (const auto fonts = load_omt_cached(cache, *vfs, "Font.omt")) {
-            font.sets = build_glyph_sets(*fonts);
-            log_info(kLog, "fonts: {} glyph sets", font.sets.size());
-        }
-    }
+    if (read_game_font(font, cache, *vfs)) log_info(kLog, "fonts: {} glyph sets", font.sets.size());
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i].has_tag("SPOT")) spawn_spot_record(ctx, records[i], i, font);
 

@@ -1,20 +1,20 @@
 #include "engine/scene/plugin.hpp"
 
-#include "engine/app/frame_order.hpp"
+#include "engine/av/music.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/font.hpp"
-#include "engine/files/game_dir.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/scene/activate.hpp"
 #include "engine/scene/anim.hpp"
 #include "engine/scene/click.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/scene/hub.hpp"
 #include "engine/scene/load.hpp"
 #include "engine/scene/sounds.hpp"
-#include "engine/screens/music.hpp"
 #include "engine/state/app_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/hierarchy.hpp"
 
@@ -28,16 +28,13 @@ void begin_scene_loading(World& world)
         next.set(AppState::Playing);
         return;
     }
-    const auto& args = process_env().args;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--scene") continue;
-        if (i + 1 >= args.size()) break;
-        scene.name = args[i + 1];
+    if (const auto& start = start_options(world).command_line.scene) {
+        scene.name = *start;
         world.resource<MovieRequest>().boot_chain = false;
         next.set(AppState::Playing);
         return;
     }
-    world.write_message(FlowStep{"movie mlegal"});
+    world.write_message(FlowStep::movie("mlegal"));
 }
 
 void despawn_scene_entities(World& world)
@@ -55,10 +52,8 @@ void despawn_scene_entities(World& world)
 void ScenePlugin::build(App& app) const
 {
     World& world = app.world();
-    GameHooks& hooks = game_hooks_mut(world);
-    hooks.refresh_objects = apply_object_conditions;
-    hooks.change_blocked = scene_change_busy;
-    hooks.scene_visited = is_recent_scene;
+    register_hook(world, &GameHooks::refresh_objects, apply_object_conditions, "ScenePlugin");
+    register_hook(world, &GameHooks::scene_visited, is_recent_scene, "ScenePlugin");
     app.init_resource<OmtCache>();
     app.init_resource<CurrentScene>();
     app.init_resource<GameFont>();

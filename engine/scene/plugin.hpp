@@ -12,8 +12,8 @@ void begin_scene_loading(World& world);
 // OnExit(Playing): despawns the scene's entities (children with their parents).
 void despawn_scene_entities(World& world);
 
-// Adds MusicPlugin and HubPlugin, fills the hooks refresh_objects, change_blocked
-// and scene_visited, and schedules the scene systems.
+// Adds MusicPlugin and HubPlugin, registers the hooks refresh_objects and
+// scene_visited, and schedules the scene systems.
 struct ScenePlugin {
     void build(App& app) const;
 };

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "engine/core/components.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"

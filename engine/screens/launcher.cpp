@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "engine/av/art.hpp"
 #include "engine/files/game_dir.hpp"
 #include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/screens/art.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
@@ -130,7 +130,7 @@ void play(World& world, Commands& commands)
     }
     // The data arrives mid-frame: systems later in this frame may read texts
     // before learn_text_key sees it in the next one.
-    (void)install_scramble_key(*vfs);
+    commands.insert_resource(learn_text_key_from(*vfs));
     commands.insert_resource(std::move(*vfs));
     request_state(world, AppState::Loading);
 }

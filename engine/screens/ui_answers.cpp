@@ -1,14 +1,14 @@
 #include "engine/screens/ui_answers.hpp"
 
 #include "base/text.hpp"
-#include "engine/debug/trace.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/flow/answers.hpp"
 #include "engine/logic_host/logic_slot.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/screens/ui_dialog.hpp"
 #include "engine/screens/ui_menu.hpp"
 #include "engine/screens/ui_sounds.hpp"
-#include "engine/state/answers.hpp"
 #include "engine/state/users.hpp"
 #include "platform/app.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 
 void answer_yes(World& world)
 {
-    trace_event("dialog yes");
+    trace_event(world, "dialog yes");
     const UiState& ui = world.resource<const UiState>();
     const std::string text = ui.dialog_text.value_or(std::string{});
     const uint8_t kind = ui.dialog_text ? ui.dialog_kind : kNoQuestion;
@@ -29,7 +29,7 @@ void answer_yes(World& world)
     if (kind != kNoQuestion) {
         answer_question(world, kind, true);
     } else if (iequals(text, text_line(world, 47))) {
-        world.write_message(FlowStep{"script movie"});
+        world.write_message(FlowStep::script("movie"));
     } else if (menu_is_open(world)) {
         carry_out_menu_action(world);
     } else if (scene_logic_present(world)) {
@@ -41,7 +41,7 @@ void answer_yes(World& world)
 
 void answer_no(World& world)
 {
-    trace_event("dialog no");
+    trace_event(world, "dialog no");
     play_click_sound(world);
     const UiState& ui = world.resource<const UiState>();
     const uint8_t kind = ui.dialog_text ? ui.dialog_kind : kNoQuestion;

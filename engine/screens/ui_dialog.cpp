@@ -1,10 +1,11 @@
 #include "engine/screens/ui_dialog.hpp"
 
-#include <array>
 #include <fmt/format.h>
 
+#include <array>
+
 #include "base/arith.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/screens/ui.hpp"
 #include "platform/app.hpp"
 
@@ -27,7 +28,7 @@ void open_dialog(World& world, uint8_t kind)
 
 void show_dialog_text(World& world, std::string_view text)
 {
-    trace_event(fmt::format("dialog {}", text));
+    trace_event(world, fmt::format("dialog {}", text));
     UiState& ui = world.resource<UiState>();
     ui.dialog_text = std::string(text);
     ui.dialog_choice = kNoChoice;
@@ -47,9 +48,7 @@ uint16_t dialog_button_at(World& world, float x, float y)
     const int32_t px = saturating_cast<int32_t>(x), py = saturating_cast<int32_t>(y);
     if (py < 260 || py > 283) return kNoChoice;
     const auto [x1, w1, x2, w2] = layout_dialog_buttons(world);
-    const auto on = [&](int32_t left, int32_t width) {
-        return px >= left && int64_t{px} < int64_t{left} + width;
-    };
+    const auto on = [&](int32_t left, int32_t width) { return px >= left && int64_t{px} < int64_t{left} + width; };
     if (on(x1, w1)) return 0;
     if (on(x2, w2)) return 1;
     return kNoChoice;

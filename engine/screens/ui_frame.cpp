@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
 #include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/runner.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/screens/ui_answers.hpp"
 #include "engine/screens/ui_dialog.hpp"
@@ -79,7 +79,7 @@ void press_escape(World& world)
         if (!transition_active(world)) toggle_game_menu(world);
         return;
     }
-    if (auto step = escape_step(current_scene_name(world))) world.write_message(FlowStep{std::move(*step)});
+    if (auto step = escape_step(current_scene_name(world))) world.write_message(std::move(*step));
 }
 
 void press_menu_key(World& world, KeyCode key)
@@ -135,12 +135,12 @@ bool track_cursor(World& world)
 
 }  // namespace
 
-std::optional<std::string> escape_step(std::string_view scene)
+std::optional<FlowStep> escape_step(std::string_view scene)
 {
     const std::string name = to_ascii_lower(scene);
-    if (name == "menu01") return "exit";
-    if (name == "menu02" || name == "menu03" || name == "world01") return "scene menu01";
-    if (name.size() >= 8 && name.compare(2, 6, "load01") == 0) return "scene world01";
+    if (name == "menu01") return FlowStep::exit();
+    if (name == "menu02" || name == "menu03" || name == "world01") return FlowStep::scene("menu01");
+    if (name.size() >= 8 && name.compare(2, 6, "load01") == 0) return FlowStep::scene("world01");
     return area_load_step(name);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/flow_requests.hpp"
+
 namespace vask {
 
 class World;
@@ -19,7 +21,7 @@ void update_ui(World& world);
 
 // Escape where no menu, dialog, script or scene logic takes it: the flow step
 // that leads back from the scene (the title menu asks to quit).
-std::optional<std::string> escape_step(std::string_view scene);
+std::optional<FlowStep> escape_step(std::string_view scene);
 
 // OnEnter(Playing): a fresh interface state (the pointer position stays) and
 // no hover report.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/av/transition.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/script/runner.hpp"
 #include "engine/state/app_state.hpp"

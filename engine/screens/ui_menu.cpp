@@ -4,13 +4,12 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
+#include "engine/core/flow_requests.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/requests.hpp"
 #include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/world_engine/sounds.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/screens/ui_dialog.hpp"
 #include "engine/screens/ui_sounds.hpp"
@@ -23,26 +22,17 @@ namespace vask {
 namespace {
 
 // y0, y1 of the five rows.
-constexpr std::array<std::pair<int32_t, int32_t>, 5> kRowSpans{{{133, 163}, {178, 208}, {225, 255}, {272, 302}, {319, 349}}};
-
-template <class F>
-void call_scene_logic(World& world, F&& f)
-{
-    auto logic = take_scene_logic(world);
-    if (!logic) return;
-    WorldEngine host(world);
-    f(*logic, host);
-    put_scene_logic(world, std::move(logic));
-}
+constexpr std::array<std::pair<int32_t, int32_t>, 5> kRowSpans{
+    {{133, 163}, {178, 208}, {225, 255}, {272, 302}, {319, 349}}};
 
 void stop_help_voices(World& world)
 {
     for (const char* name : {"helpa", "helpb", "helpc"}) stop_sound_entities(world, name);
 }
 
-void send_step(World& world, std::string text)
+void send_step(World& world, FlowStep step)
 {
-    world.write_message(FlowStep{std::move(text)});
+    world.write_message(std::move(step));
 }
 
 // The help page of the scene's area and game ("Sceneart/zrmga00.omt" for
@@ -67,11 +57,10 @@ std::optional<std::pair<Handle<Image>, std::pair<float, float>>> load_help_page(
 GameMenu new_menu(World& world)
 {
     GameMenu menu;
-    if (const Vfs* vfs = world.get_resource<const Vfs>()) menu.items = read_text_file_lines(*vfs, "Text/menu1");
+    menu.items = read_text_table(world, "Text/menu1");
     const int32_t w = text_width(world, menu.items.size() >= 5 ? menu.items[4] : std::string{});
     const int32_t x0 = (640 - w) / 2;
-    for (size_t i = 0; i < kRowSpans.size(); ++i)
-        menu.rows[i] = {x0, kRowSpans[i].first, x0 + w, kRowSpans[i].second};
+    for (size_t i = 0; i < kRowSpans.size(); ++i) menu.rows[i] = {x0, kRowSpans[i].first, x0 + w, kRowSpans[i].second};
     return menu;
 }
 
@@ -151,7 +140,7 @@ void activate_menu_item(World& world, uint16_t row)
             menu->image_size = page->second;
             menu->close_with_image = 0;
         }
-        send_step(world, "script help2");
+        send_step(world, FlowStep::script("help2"));
         return;
     }
     if (auto& menu = world.resource<UiState>().menu) {
@@ -169,11 +158,11 @@ void carry_out_menu_action(World& world)
     if (pending == 2) {
         clear_scene_base_flag(world);
         // The second boss fight starts over from the first.
-        send_step(world, fmt::format("script trans6 {}", scene == "dgmgc02" ? "dgmgc01" : scene));
+        send_step(world, FlowStep::script("trans6", scene == "dgmgc02" ? "dgmgc01" : scene));
     } else if (pending == 3) {
         if (auto step = area_load_step(scene)) send_step(world, std::move(*step));
     } else if (pending == 4) {
-        send_step(world, "scene menu01");
+        send_step(world, FlowStep::scene("menu01"));
     }
     request_menu_close(world);
 }

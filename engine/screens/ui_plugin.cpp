@@ -1,6 +1,7 @@
 #include "engine/screens/ui_plugin.hpp"
 
-#include "engine/app/frame_order.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/screens/ui_dialog.hpp"
 #include "engine/screens/ui_frame.hpp"
@@ -8,21 +9,20 @@
 #include "engine/screens/ui_menu.hpp"
 #include "engine/screens/window.hpp"
 #include "engine/state/app_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 
 namespace vask {
 
 void UiPlugin::build(App& app) const
 {
-    GameHooks& hooks = game_hooks_mut(app.world());
-    hooks.ask = open_dialog;
-    if (!hooks.focus_changed) hooks.focus_changed = refresh_scene;
+    register_hook(app.world(), &GameHooks::ask, open_dialog, "UiPlugin");
+    register_hook(app.world(), &GameHooks::focus_changed, refresh_scene, "UiPlugin");
+    register_hook(app.world(), &GameHooks::interface_hud, layout_menu_text, "UiPlugin");
 
     app.init_resource<UiState>();
     app.init_resource<HoverInfo>();
     app.init_resource<UiInputGate>();
-    // The logic runner registers it too; the interface reads it without a runner.
+    // The logic's requests to the interface; the logic runner writes them.
     app.init_resource<UiRequest>();
     app.add_message<FormRelayout>();
 

@@ -1,13 +1,14 @@
 #include "engine/screens/ui_popup.hpp"
 
-#include <array>
 #include <fmt/format.h>
 
+#include <array>
+
 #include "base/arith.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/logic_host/logic_slot.hpp"
+#include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/sounds.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
@@ -44,7 +45,7 @@ void start_requested_popup(World& world)
     UiState& ui = world.resource<UiState>();
     if (ui.popup_item == std::pair{bank, item}) return;
 
-    trace_event(fmt::format("item popup {} {} owned {}", bank, item, owned != 0));
+    trace_event(world, fmt::format("item popup {} {} owned {}", bank, item, owned != 0));
     ui.popup = popup::None{};
     ui.popup_y = kBelowScreen;
     ui.popup_blink_time = 0.0f;
@@ -58,17 +59,16 @@ void start_requested_popup(World& world)
     const auto bank_index = static_cast<uint16_t>(bank);
     if (bank_index >= kBanks.size()) return;
     const std::string bank_name = kBanks[bank_index];
-    WorldEngine host(world);
     std::string voice;
     if (owned)
-        voice = (host.host_random() & 1) == 0 ? "congrats5" : "congrats3";
+        voice = (logic_random(world) & 1) == 0 ? "congrats5" : "congrats3";
     else
-        voice = std::array{"congrats1", "congrats2", "congrats4"}[host.host_random() % 3];
+        voice = std::array{"congrats1", "congrats2", "congrats4"}[logic_random(world) % 3];
     play_logic_sound(world, voice, bank_name, false);
     UiPopup chain = popup::None{};
     if (sound_entity_playing(world, voice))
         chain = popup::Congrats{voice, bank_name, fmt::format("name{:02}", int32_t{item} + 1)};
-    trace_event(fmt::format("item popup voice {}", popup_debug(chain)));
+    trace_event(world, fmt::format("item popup voice {}", popup_debug(chain)));
     world.resource<UiState>().popup = std::move(chain);
 }
 
@@ -80,7 +80,7 @@ void step_popup_voices(World& world)
         const popup::Congrats done = *congrats;
         play_logic_sound(world, done.next, done.bank, false);
         const bool playing = sound_entity_playing(world, done.next);
-        trace_event(fmt::format("item popup name {} playing {}", done.next, playing));
+        trace_event(world, fmt::format("item popup name {} playing {}", done.next, playing));
         UiState& now = world.resource<UiState>();
         if (playing)
             now.popup = popup::Name{done.next};
@@ -118,7 +118,7 @@ void step_popup_motion(World& world, float frame_ms)
         ui.popup_top = saturating_cast<int16_t>(ui.popup_y);
         if (ui.popup_top >= kBelowScreen) {
             ui.popup_phase = 0;
-            trace_event("item popup hidden");
+            trace_event(world, "item popup hidden");
             ui.popup_item.reset();
             world.resource<UiRequest>().item_popup.reset();
             scene_logic_dialog_result(world);

@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/sounds.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/pause.hpp"
 #include "platform/app.hpp"
 
@@ -22,7 +21,7 @@ void keep_playing_sounds(World& world, std::string_view name)
 
 void play_hover_sound(World& world)
 {
-    WorldEngine(world).play_voice("bloopmouseover", "interface");
+    play_voice_line(world, "bloopmouseover", "interface");
     keep_playing_sounds(world, "voice:bloopmouseover");
 }
 

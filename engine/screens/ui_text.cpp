@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "engine/core/components.hpp"
 #include "engine/files/font.hpp"
-#include "engine/logic_host/scene_texts.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/script/runner.hpp"
 #include "engine/state/game_state.hpp"

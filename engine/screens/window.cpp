@@ -37,7 +37,7 @@ void set_window_title(World& world, WindowTitleAttempt& attempt)
     const auto* vfs = world.get_resource<const Vfs>();
     if (!vfs || attempt.done) return;
     attempt.done = true;
-    const LineFile lines = read_text_file_lines(*vfs, "Text/errors");
+    const LineFile lines = read_text_file_lines(*vfs, "Text/errors", text_key(world));
     if (lines.empty() || lines.front().empty()) return;
     const std::optional<Entity> window = primary_window(world);
     if (!window) return;

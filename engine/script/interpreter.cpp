@@ -9,16 +9,16 @@
 
 #include "base/arith.hpp"
 #include "base/text.hpp"
-#include "engine/debug/trace.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/av/caption.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/flow/steps.hpp"
 #include "engine/logic_host/debug_forms.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/scene/anim.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/caption.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/script/fade.hpp"
 #include "engine/script/runner.hpp"
 #include "engine/script/sounds.hpp"
@@ -230,7 +230,7 @@ public:
             target = next_name(scene_);
         else if (iequals(c.name, "dummy") && r_.return_scene)
             target = *r_.return_scene;
-        run_flow_step(world_, fmt::format("scene {}", target));
+        flow_scene(world_, target);
         return Next::Go;
     }
 
@@ -242,7 +242,7 @@ public:
 
     Next operator()(const cmd::Movie& c)
     {
-        run_flow_step(world_, fmt::format("movie {}", c.name));
+        flow_movie(world_, c.name);
         return Next::Go;
     }
 
@@ -361,7 +361,7 @@ void step_script(World& world, ScriptRunner& runner)
             // One trace line per wait, so even a looping script's trace grows
             // only as fast as its waits end.
             if (!runner.done && !std::holds_alternative<waits::None>(runner.wait))
-                trace_event(fmt::format("script {} waits: {}", runner.name, debug_form(command)));
+                trace_event(world, fmt::format("script {} waits: {}", runner.name, debug_form(command)));
             return;
         }
     }

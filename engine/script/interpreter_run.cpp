@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "base/text.hpp"
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/script/interpreter.hpp"
 #include "engine/script/runner.hpp"
 #include "logic/actors/world.hpp"

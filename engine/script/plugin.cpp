@@ -1,9 +1,10 @@
 #include "engine/script/plugin.hpp"
 
-#include "engine/app/frame_order.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/screens/caption.hpp"
-#include "engine/screens/transition.hpp"
+#include "engine/av/caption.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/frame_order.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/script/fade.hpp"
 #include "engine/script/interpreter.hpp"
 #include "engine/script/runner.hpp"
@@ -15,12 +16,13 @@ namespace vask {
 
 void ScriptPlugin::build(App& app) const
 {
+    register_hook(app.world(), &GameHooks::start_script, start_script, "ScriptPlugin");
+    register_hook(app.world(), &GameHooks::play_sound, script_sound_hook, "ScriptPlugin");
     app.init_resource<PendingScript>();
     app.init_resource<ScriptBlending>();
     app.init_resource<SoundQueue>();
     app.add_plugin<TransitionPlugin>();
     app.add_plugin<CaptionPlugin>();
-    app.add_systems(Startup, system("register_sound_hook_system", register_sound_hook_system));
     app.add_systems(OnEnter(AppState::Playing),
                     system("drop_script_runner", drop_script_runner).after(frame::kLoadScene));
     app.configure_set(Update, SetConfig(frame::kScriptSet).run_if(in_state(AppState::Playing)));

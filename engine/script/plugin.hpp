@@ -6,8 +6,9 @@ namespace vask {
 
 class App;
 
-// Inserts PendingScript, ScriptBlending and SoundQueue; adds TransitionPlugin,
-// then CaptionPlugin; fills the flow's sound hook at start-up; drops the
+// Registers the flow's start_script and play_sound hooks; inserts
+// PendingScript, ScriptBlending and SoundQueue; adds TransitionPlugin, then
+// CaptionPlugin; drops the
 // runner on entering Playing; and runs the sound queue, the fades and the
 // runner, in that order, in the set frame::kScriptSet while Playing.
 struct ScriptPlugin {

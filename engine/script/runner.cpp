@@ -8,10 +8,11 @@
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/scene/components.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -22,14 +23,6 @@ namespace vask {
 namespace {
 
 constexpr std::string_view kLog = "vask::script";
-
-std::optional<std::vector<uint8_t>> read_caption_file(const Vfs& vfs, std::string_view name)
-{
-    if (name.empty()) return std::nullopt;
-    auto bytes = vfs_read(vfs, fmt::format("Text/{}.qj3", name));
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
-}
 
 }  // namespace
 
@@ -47,7 +40,7 @@ void start_script(World& world, std::string_view name, std::string_view second)
 
     std::optional<std::vector<ScriptCommand>> commands;
     if (auto bytes = vfs_read(*vfs, fmt::format("Scripts/{}.qj3", name))) {
-        auto parsed = load_script(*bytes);
+        auto parsed = read_script(*bytes, text_key(world));
         if (parsed)
             commands = std::move(*parsed);
         else
@@ -67,28 +60,11 @@ void start_script(World& world, std::string_view name, std::string_view second)
     runner.caption_lines = first_caption_file(world, candidates);
     if (!second.empty()) runner.return_scene = std::string(second);
     log_info(kLog, "script {}: {} commands", name, runner.commands.size());
-    trace_event(fmt::format("script {} started", name));
+    trace_event(world, fmt::format("script {} started", name));
 
     const auto* control = runner.commands.empty() ? nullptr : std::get_if<cmd::Control>(&runner.commands.front());
     runner.character = with_actor_world_script_start(world, control && control->on);
     world.insert_resource(std::move(runner));
-}
-
-bool script_is_running(const World& world)
-{
-    if (world.has_resource<ScriptStepping>()) return true;
-    const auto* runner = world.get_resource<const ScriptRunner>();
-    return runner && !runner->done;
-}
-
-bool signal_script(World& world, std::string_view name)
-{
-    const auto* peek = world.get_resource<const ScriptRunner>();
-    if (!peek || peek->done || !iequals(peek->keyword, name)) return false;
-    if (!std::holds_alternative<waits::Signal>(peek->wait) && !std::holds_alternative<waits::Anim2d>(peek->wait))
-        return false;
-    world.resource<ScriptRunner>().wait = waits::None{};
-    return true;
 }
 
 void set_script_wait(ScriptRunner& runner, World& world, ScriptWait wait)
@@ -107,7 +83,7 @@ void finish_script(ScriptRunner& runner, World& world)
     set_script_wait(runner, world, waits::None{});
     (void)with_actor_world_script_end(world);
     log_info(kLog, "script {} finished", runner.name);
-    trace_event(fmt::format("script {} finished", runner.name));
+    trace_event(world, fmt::format("script {} finished", runner.name));
 }
 
 float script_frame_ms(const World& world)
@@ -135,10 +111,8 @@ std::vector<std::string> first_caption_file(World& world, const std::vector<std:
     const auto* vfs = world.get_resource<const Vfs>();
     if (!vfs) return {};
     for (const std::string& name : candidates) {
-        auto bytes = read_caption_file(*vfs, name);
-        if (!bytes) continue;
-        auto lines = load_lines(*bytes);
-        return lines ? std::move(*lines) : std::vector<std::string>();
+        if (name.empty()) continue;
+        if (auto lines = find_text_table(*vfs, fmt::format("Text/{}", name), text_key(world))) return std::move(*lines);
     }
     return {};
 }

@@ -7,12 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "engine/av/caption.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/caption.hpp"
 #include "engine/script/interpreter.hpp"
 #include "engine/script/runner.hpp"
-#include "engine/state/hooks.hpp"
 #include "logic/actors/world.hpp"
 #include "logic/factory.hpp"
 #include "platform/app.hpp"

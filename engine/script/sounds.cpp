@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "engine/av/caption.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/caption.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
@@ -65,13 +65,6 @@ std::optional<Entity> play_named_sound(World& world, std::string_view name, std:
 void script_sound_hook(World& world, std::string_view name, std::string_view bank)
 {
     (void)play_named_sound(world, name, bank, std::nullopt);
-}
-
-void register_sound_hook_system(World& world)
-{
-    if (!world.has_resource<GameHooks>()) return;
-    GameHooks& hooks = world.resource<GameHooks>();
-    if (!hooks.play_sound) hooks.play_sound = script_sound_hook;
 }
 
 void sound_queue_system(World& world)

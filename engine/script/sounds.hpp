@@ -42,12 +42,8 @@ struct SoundQueue {
 std::optional<Entity> play_named_sound(World& world, std::string_view name, std::optional<std::string_view> bank,
                                        std::optional<std::string_view> speaker);
 
-// The flow's "sound NAME BANK": play_named_sound without a speaker.
+// The flow's "sound NAME BANK" (the play_sound hook): play_named_sound without a speaker.
 void script_sound_hook(World& world, std::string_view name, std::string_view bank);
-
-// Startup: fills the sound hook of GameHooks with script_sound_hook unless
-// another plugin filled it first.
-void register_sound_hook_system(World& world);
 
 // Update, Playing, first of the script set: starts the next queued sound of
 // each chain whose sound has ended; a chain with nothing left goes once its

@@ -1,8 +1,8 @@
 #include "engine/state/condition.hpp"
 
 #include "base/text.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "gamedata/qj3.hpp"
 #include "platform/app.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/files/game_dir.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"
 #include "platform/time.hpp"
@@ -51,7 +51,7 @@ void focus_pause_system(World& world)
     std::vector<bool> flags;
     auto& reader = world.init_resource<FocusReader>().reader;
     reader.for_each(world, [&](const WindowFocused& m) { flags.push_back(m.focused); });
-    if (flags.empty() || no_focus_pause_flag()) return;
+    if (flags.empty() || start_options(world).command_line.no_focus_pause) return;
     for (bool focused : flags) {
         if (!is_playing(world)) {
             // Regaining the focus ends a focus pause in any state: a pause that

@@ -1,8 +1,8 @@
 #include "engine/state/plugin.hpp"
 
+#include "engine/core/hooks.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/pause.hpp"
 #include "engine/state/settings.hpp"
 #include "engine/state/users.hpp"
@@ -13,7 +13,7 @@ namespace vask {
 void GameStatePlugin::build(App& app) const
 {
     World& world = app.world();
-    const auto dir = config_dir();
+    const auto dir = config_dir(world);
     GameState state = game_state_default();
     if (dir) state.ini_path = *dir / "settings.ini";
     read_settings(state);

@@ -1,5 +1,5 @@
 // GameStatePlugin: the game state with its options read from settings.ini, the
-// hook table, the pause reasons and the systems of users and pausing.
+// pause reasons and the systems of users and pausing.
 #pragma once
 
 namespace vask {

@@ -7,11 +7,11 @@
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
-#include "engine/files/game_dir.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "gamedata/qj3.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -86,10 +86,10 @@ void save_settings(World& world)
         log_warn(kLog, "{}: {}", path_text(path), reason_after(r.error(), path_text(path)));
 }
 
-std::optional<fs::path> config_dir()
+std::optional<fs::path> config_dir(World& world)
 {
-    if (auto over = debug_config_dir()) return over;
-    return native_config_dir(process_env());
+    const StartOptions& start = start_options(world);
+    return start.debug_config_dir ? start.debug_config_dir : start.native_config_dir;
 }
 
 }  // namespace vask

@@ -28,6 +28,6 @@ void save_settings(World& world);
 
 // The debug override (--config-dir, --progress) unchanged, else the user's
 // configuration folder + "vask-native"; none without either.
-std::optional<std::filesystem::path> config_dir();
+std::optional<std::filesystem::path> config_dir(World& world);
 
 }  // namespace vask

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "base/files.hpp"
-#include "engine/debug/trace.hpp"
-#include "engine/files/game_dir.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/settings.hpp"
 #include "gamedata/users.hpp"
 #include "platform/app.hpp"
@@ -28,11 +28,11 @@ void load_profiles_system(World& world)
 {
     GameState& state = world.resource<GameState>();
     if (state.users_path) return;
-    const fs::path second = config_dir().value_or(fs::path("."));
+    const fs::path second = config_dir(world).value_or(fs::path("."));
     std::optional<fs::path> first;
     if (const auto* vfs = world.get_resource<const Vfs>(); vfs && vfs->kind() == Vfs::Kind::Folder) first = vfs->root();
     fs::path path;
-    if (auto over = debug_config_dir()) {
+    if (const auto over = start_options(world).debug_config_dir) {
         std::error_code ec;
         fs::create_directories(*over, ec);
         path = *over / "users.qj3";
@@ -101,10 +101,10 @@ std::string progress_summary(const ProgressBlock& block)
 
 }  // namespace
 
-bool save_user(GameState& state)
+bool save_user(World& world, GameState& state)
 {
     if (!state.users_path) return true;
-    trace_event(fmt::format("save user {} {}", state.user_slot, progress_summary(state.progress_block)));
+    trace_event(world, fmt::format("save user {} {}", state.user_slot, progress_summary(state.progress_block)));
     const auto slot = file_slot(state.user_slot);
     if (!slot) {
         log_warn(kLog, "{}: user {} out of range", path_text(*state.users_path), state.user_slot);

@@ -16,7 +16,7 @@ void load_profiles_system(World& world);
 void load_user(GameState& state);
 // Writes the progress into slot `user_slot`; WARN and false on failure (true
 // also when there is no users file to write).
-bool save_user(GameState& state);
+bool save_user(World& world, GameState& state);
 // The flow step "user": 0..5 select a user, 10 and 20 ask questions.
 void menu_command(World& world, int16_t n);
 // Through the ask hook; without one, question 0 quits at once and others are dropped.

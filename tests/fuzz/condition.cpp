@@ -16,7 +16,7 @@
 // the progress block: the rest of the engine stays out of the fuzz build.
 #include "engine/state/condition.cpp"
 #include "engine/state/game_state.cpp"
-#include "engine/state/hooks.cpp"
+#include "engine/core/hooks.cpp"
 #include "logic/progress.cpp"
 #include "tests/fuzz/fuzz_support.hpp"
 

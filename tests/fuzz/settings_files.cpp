@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/files/command_line.cpp"
 #include "engine/files/game_dir.cpp"
 #include "engine/state/game_state.hpp"
 #include "engine/state/settings_ini.cpp"

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/logic_host/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "gamedata/qj3.hpp"
 #include "logic/actors/world.hpp"

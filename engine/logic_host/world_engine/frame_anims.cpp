@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "base/arith.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/scene/anim.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/scene/load.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
@@ -121,7 +121,7 @@ std::optional<ObjectId> WorldEngine::spawn_sceneart_anim(std::string_view art, i
     if (!seq) return std::nullopt;
     const float w = seq->width, h = seq->height;
     const auto [vx, vy] = current_view_offset(world());
-    const float z = depth_z(-depth) + next_sprite_tie();
+    const float z = depth_z(-depth) + next_sprite_tie(sprite_counter(world()));
     FrameAnim anim;
     anim.frames = std::move(seq->frames);
     anim.fps = fps > 0.0f ? fps : 15.0f;

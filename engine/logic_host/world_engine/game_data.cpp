@@ -2,14 +2,14 @@
 #include <fmt/format.h>
 
 #include "base/arith.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
 #include "engine/files/font.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/scene_texts.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/game_state.hpp"
 #include "engine/state/users.hpp"
 #include "platform/app.hpp"
@@ -41,9 +41,7 @@ uint16_t WorldEngine::game_var(uint32_t index)
 
 uint32_t WorldEngine::host_random()
 {
-    uint32_t& seed = world().resource<RandomSeed>().seed;
-    seed = seed * 214013u + 2531011u;
-    return (seed >> 16) & 0x7fffu;
+    return logic_random(world());
 }
 
 ProgressBlock& WorldEngine::progress_mut()
@@ -58,7 +56,7 @@ const ProgressBlock& WorldEngine::progress()
 
 void WorldEngine::save_progress()
 {
-    if (auto* state = world().get_resource<GameState>()) save_user(*state);
+    if (auto* state = world().get_resource<GameState>()) save_user(world(), *state);
 }
 
 std::string WorldEngine::scene_name()
@@ -78,8 +76,7 @@ std::string WorldEngine::generic_text(uint32_t line)
 
 std::vector<std::string> WorldEngine::read_text_lines(std::string_view path)
 {
-    const Vfs* vfs = world().get_resource<const Vfs>();
-    return vfs ? read_text_file_lines(*vfs, path) : std::vector<std::string>{};
+    return read_text_table(world(), path);
 }
 
 uint32_t WorldEngine::measure_text(std::string_view text)

@@ -9,11 +9,11 @@
 
 #include "base/arith.hpp"
 #include "engine/chars/chars.hpp"
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/object_actor.hpp"
 #include "engine/logic_host/world_engine/sounds.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/scene/anim.hpp"
-#include "engine/scene/components.hpp"
 #include "logic/actors/script.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"

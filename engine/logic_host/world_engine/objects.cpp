@@ -7,14 +7,14 @@
 #include "base/text.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/world_engine/object_actor.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/sounds.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
-#include "engine/scene/components.hpp"
 #include "omt/omt.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
@@ -49,7 +49,7 @@ void place_picture(World& world, Entity e, float x, float y, float w, float h)
     auto* t = world.find<Transform>(e);
     if (!t) return;
     // Building a sprite transform takes a step of the shared counter, as every placement does.
-    (void)take_sprite_number();
+    (void)take_sprite_number(sprite_counter(world));
     t->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     t->scale = glm::vec3(1.0f);
     t->translation.x = x + w * 0.5f;
@@ -154,7 +154,7 @@ std::optional<ObjectId> WorldEngine::spawn_sprite(std::string_view art, float x,
     const float h = static_cast<float>(image->height);
     Handle<Image> handle = world().resource<Assets<Image>>().add(std::move(*image));
     const auto [vx, vy] = current_view_offset(world());
-    const float z = depth_form(depth) + next_sprite_tie();
+    const float z = depth_form(depth) + next_sprite_tie(sprite_counter(world()));
     const Entity e = world().spawn(SceneEntity{}, LogicSprite{w, h}, ScreenPos{x, y}, Sprite{handle},
                                    Transform::from_xyz(x + vx + w * 0.5f, -(vy + y + h * 0.5f), z));
     world().resource<SceneObjectList>().add(e);

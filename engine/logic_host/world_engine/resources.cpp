@@ -22,4 +22,11 @@ void add_world_engine_resources(World& world)
     world.init_resource<ActorWorldSlot>();
 }
 
+uint32_t logic_random(World& world)
+{
+    uint32_t& seed = world.resource<RandomSeed>().seed;
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7fffu;
+}
+
 }  // namespace vask

@@ -23,6 +23,10 @@ struct RandomSeed {
     uint32_t seed = 1;
 };
 
+// The next of the logic's random numbers (0 to 32767); the engine's own
+// random choices (the item popup's voice) draw from the same sequence.
+uint32_t logic_random(World& world);
+
 // Logic objects kept by name (store_named / lookup_named); a suspended scene keeps its entry here.
 struct NamedValues {
     std::map<std::string, BoxedLogicObject, std::less<>> values;
@@ -35,7 +39,7 @@ struct SoundBankCache {
 };
 
 // Voice lines being spoken: (sound entity, speaker name). say_line and the
-// caption start append; the logic step drops entries whose entity is gone
+// captions' voice talk append; the logic step drops entries whose entity is gone
 // and tells the scene logic that the speaker ended.
 struct Talkers {
     std::vector<std::pair<Entity, std::string>> lines;

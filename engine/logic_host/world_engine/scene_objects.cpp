@@ -7,11 +7,11 @@
 #include "base/text.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 

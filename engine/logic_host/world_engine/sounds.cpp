@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "engine/av/music.hpp"
 #include "engine/chars/boxes.hpp"
+#include "engine/core/components.hpp"
 #include "engine/files/assets.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/music.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"
@@ -131,13 +131,18 @@ void WorldEngine::play_sound(std::string_view name, std::string_view bank, bool 
     (void)play_logic_sound(world(), name, bank, looping);
 }
 
-void WorldEngine::play_voice(std::string_view name, std::string_view bank)
+void play_voice_line(World& world, std::string_view name, std::string_view bank)
 {
     // One voice line at a time, also when the new one cannot play.
-    for (Entity e : sound_entities_where(world(), [](const std::string& n) { return n.starts_with(kVoicePrefix); }))
-        world().despawn(e);
-    if (auto e = play_logic_sound(world(), name, bank, false))
-        world().get<SoundName>(*e).name = fmt::format("{}{}", kVoicePrefix, name);
+    for (Entity e : sound_entities_where(world, [](const std::string& n) { return n.starts_with(kVoicePrefix); }))
+        world.despawn(e);
+    if (auto e = play_logic_sound(world, name, bank, false))
+        world.get<SoundName>(*e).name = fmt::format("{}{}", kVoicePrefix, name);
+}
+
+void WorldEngine::play_voice(std::string_view name, std::string_view bank)
+{
+    play_voice_line(world(), name, bank);
 }
 
 void WorldEngine::stop_sound(std::string_view name)

@@ -20,6 +20,10 @@ class World;
 // archive holds it (DEBUG "logic sound {bank}/{name} not found").
 std::optional<Entity> play_logic_sound(World& world, std::string_view name, std::string_view bank, bool looping);
 
+// A voice line: the voices playing stop, then `name` plays as
+// play_logic_sound does, named "voice:{name}".
+void play_voice_line(World& world, std::string_view name, std::string_view bank);
+
 // The item sound of an item box, from bank "props", unless it still plays.
 void play_object_sound(World& world, ObjectId object);
 

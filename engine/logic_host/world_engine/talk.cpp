@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/logic_host/world_engine/actor_slot.hpp"
+#include "engine/logic_host/world_engine/resources.hpp"
+#include "engine/logic_host/world_engine/world_engine.hpp"
 #include "platform/app.hpp"
 
 namespace vask {
@@ -15,6 +17,18 @@ void start_actor_talk(World& world, Entity sound, std::string_view actor)
     if (!found) return;
     (void)set_actor_talking(*w, row, true);
     world.init_resource<ActorTalks>().talks.emplace_back(sound, row);
+}
+
+void start_voice_talk(World& world, Entity sound, std::string_view speaker)
+{
+    start_actor_talk(world, sound, speaker);
+    world.resource<Talkers>().lines.emplace_back(sound, std::string(speaker));
+}
+
+void set_speaker_talking(World& world, std::string_view speaker, bool on)
+{
+    WorldEngine host(world);
+    if (const auto object = host.find_object_nth(speaker, 0)) host.set_object_talking(*object, on);
 }
 
 void stop_finished_talkers(World& world)

@@ -1,6 +1,7 @@
 // The logic's requests to the user interface: the yes/no dialog and the item popup.
+#include "engine/core/ui_requests.hpp"
+
 #include "engine/logic_host/world_engine/world_engine.hpp"
-#include "engine/screens/ui.hpp"
 #include "platform/app.hpp"
 
 namespace vask {

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "base/arith.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/script_status.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/script/runner.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
 #include "platform/render.hpp"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/game_app.hpp"
+#include "engine/av/caption.hpp"
+#include "engine/av/music.hpp"
+#include "engine/av/transition.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
 #include "engine/debug/plugin.hpp"
@@ -12,10 +15,7 @@
 #include "engine/movie/playback.hpp"
 #include "engine/scene/hub.hpp"
 #include "engine/scene/plugin.hpp"
-#include "engine/screens/caption.hpp"
 #include "engine/screens/launcher.hpp"
-#include "engine/screens/music.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/screens/ui_plugin.hpp"
 #include "engine/script/plugin.hpp"
 #include "engine/state/app_state.hpp"
@@ -85,9 +85,6 @@ TEST(AppTest, a_carried_pack_becomes_the_game_data)
 
 TEST(AppTest, a_game_written_with_its_own_text_key_shows_its_own_title_and_texts)
 {
-    struct KeyReset {
-        ~KeyReset() { set_scramble_key(kDefaultScrambleKey); }
-    } reset;
     constexpr uint8_t kKey = 0x5A;
     static_assert(kKey != kDefaultScrambleKey);
     ScratchDir dir("app-text-key");
@@ -104,16 +101,17 @@ TEST(AppTest, a_game_written_with_its_own_text_key_shows_its_own_title_and_texts
     LogCapture log;
     world.insert_resource(*open_game_folder(dir / "game"));
     test::step(*app);
-    EXPECT_EQ(scramble_key(), kKey);
+    EXPECT_EQ(text_key(world), kKey);
     EXPECT_EQ(world.get<const Window>(*primary_window(world)).title, "Reef Title");
-    EXPECT_EQ(read_text_file_lines(world.resource<const Vfs>(), "Text/menu1"), (LineFile{"Resume", "Help"}));
+    EXPECT_EQ(read_text_table(world, "Text/menu1"), (LineFile{"Resume", "Help"}));
     test::step(*app, 3);
     EXPECT_EQ(log.count(LogLevel::info, "vask::files", "learned from Text/generic"), 1u) << "logged once";
 
     // Another folder without the shared table: the built-in key again.
     world.insert_resource(*open_game_folder(dir / "plain"));
     test::step(*app);
-    EXPECT_EQ(scramble_key(), kDefaultScrambleKey);
+    EXPECT_EQ(text_key(world), kDefaultScrambleKey);
+    EXPECT_EQ(scramble_key(), kDefaultScrambleKey);  // the engine leaves the process-wide key alone
     EXPECT_EQ(log.count(LogLevel::info, "vask::files", "(built in)"), 1u);
 }
 

@@ -8,10 +8,11 @@
 #include <filesystem>
 
 #include "engine/chars/chars.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/files/start_options.hpp"
 #include "engine/flow/steps.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/app_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/log.hpp"
 #include "platform/media.hpp"
 #include "platform/render_gl.hpp"
@@ -29,16 +30,12 @@ namespace {
 
 using test::ModelWorld;
 
-void set_env(const char* name, const char* value)
+// A debug switch as the process's environment would set it at start.
+void set_switch(World& world, bool EnvSwitches::*which, bool on)
 {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
+    StartOptions start = start_options(world);
+    start.switches.*which = on;
+    world.insert_resource(std::move(start));
 }
 
 TEST(BoxTables, tags_item_numbers_and_tilts)
@@ -75,7 +72,6 @@ protected:
     ModelWorld mw;
     void SetUp() override
     {
-        set_env("VASK_BOX_DEBUG", nullptr);
         mw.file("Models/Items/Booty/coin_model.GR2", build_granny_file(test::upright_model_tree(), false));
         mw.file("Models/Items/Gear/gear12_model.GR2", build_granny_file(test::upright_model_tree(), false));
         mw.file("Models/People/zed/zed_model.GR2", build_granny_file(sample_model_tree(), false));
@@ -208,9 +204,9 @@ TEST_F(BoxScene, every_box_gets_its_own_camera_layer_and_bounded_image)
 
 TEST_F(BoxScene, puzzle_scenes_hide_their_items_and_debug_boxes_show_red)
 {
-    set_env("VASK_BOX_DEBUG", "1");
+    set_switch(mw.world(), &EnvSwitches::box_debug, true);
     spawn({write_camera({}), item("BOOT", "coin", 0, 0, 10, 10), person("GBOT", 23, "bot", 2)}, "KfPuZa01");
-    set_env("VASK_BOX_DEBUG", nullptr);
+    set_switch(mw.world(), &EnvSwitches::box_debug, false);
     World& w = mw.world();
     const auto all = boxes();
     ASSERT_EQ(all.size(), 2u);
@@ -260,8 +256,6 @@ using test::Rgb;
 TEST(CharactersOnScreen, a_posed_character_over_the_scene_and_a_turning_item_box)
 {
     if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
-    set_env("VASK_NO_CHARS", nullptr);
-    set_env("VASK_BOX_DEBUG", nullptr);
     (void)test::test_config_dir();
     test::SceneGame game("chars_shot");
     CameraSpec cam;

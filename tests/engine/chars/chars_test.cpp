@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/files/start_options.hpp"
 #include "granny/container.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/hierarchy.hpp"
@@ -19,16 +20,12 @@ namespace {
 
 using test::ModelWorld;
 
-void set_env(const char* name, const char* value)
+// A debug switch as the process's environment would set it at start.
+void set_switch(World& world, bool EnvSwitches::*which, bool on)
 {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
+    StartOptions start = start_options(world);
+    start.switches.*which = on;
+    world.insert_resource(std::move(start));
 }
 
 std::shared_ptr<const ModelFile> model_of(const GrannyNodePtr& root)
@@ -286,7 +283,6 @@ protected:
     ModelWorld mw;
     void SetUp() override
     {
-        set_env("VASK_NO_CHARS", nullptr);
         mw.file("Models/People/kim/kim_model.GR2", build_granny_file(sample_model_tree(), false));
         mw.file("Models/People/kim/kim_model.omt", test::texture_archive({{"Body", {200, 0, 0}}}));
         mw.file("Models/People/kim/kim_idle1.GR2",
@@ -415,9 +411,9 @@ TEST_F(SpawnedCharacters, nothing_without_char_records_or_with_vask_no_chars)
 {
     spawn({camera(), write_spot({})});
     EXPECT_EQ(mw.world().query<const Camera>().count(), 0u);
-    set_env("VASK_NO_CHARS", "");
+    set_switch(mw.world(), &EnvSwitches::no_chars, true);
     spawn({camera(), character("kim")});
-    set_env("VASK_NO_CHARS", nullptr);
+    set_switch(mw.world(), &EnvSwitches::no_chars, false);
     EXPECT_EQ(mw.world().query<const Character>().count(), 0u);
     spawn({camera(), character("kim", "zeros")});
     const auto chars = mw.world().query<const Character>().entities();

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/trace.hpp"
 #include "engine/debug/args.hpp"
 #include "engine/debug/input.hpp"
 #include "engine/debug/presets.hpp"
 #include "engine/debug/screenshots.hpp"
-#include "engine/debug/trace.hpp"
 #include "engine/state/app_state.hpp"
 
 namespace vask {
@@ -137,7 +137,8 @@ TEST(HarnessCommandLine, scripted_inputs_from_argument_vectors)
     };
     for (const auto& c : cases) {
         std::string errors;
-        EXPECT_EQ(parse_scripted_inputs(c.args, &errors), c.inputs) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(parse_scripted_inputs(read_command_line(c.args), &errors), c.inputs)
+            << ::testing::PrintToString(c.args);
         EXPECT_EQ(errors, c.errors) << ::testing::PrintToString(c.args);
     }
 }
@@ -146,7 +147,7 @@ TEST(HarnessCommandLine, absolute_inputs_run_by_time_and_anchored_ones_in_comman
 {
     const Args args = {"vask",  "--key", "a@2",   "--key", "b@menu01",  "--key", "c@1",
                        "--key", "d@2",   "--key", "e@+1",  "--quit-at", "1"};
-    DebugInputs s = schedule_debug_inputs(parse_scripted_inputs(args, nullptr));
+    DebugInputs s = schedule_debug_inputs(parse_scripted_inputs(read_command_line(args), nullptr));
     std::vector<std::string> absolute, anchored;
     for (const auto& [t, i] : s.absolute) absolute.push_back(fmt::format("{} {}", t, debug_input_text(i)));
     for (const auto& a : s.anchored)

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/trace.hpp"
 #include "engine/debug/args.hpp"
 #include "engine/debug/plugin.hpp"
 #include "engine/debug/presets.hpp"
 #include "engine/debug/screenshots.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/debug/tracing.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/screenshot.hpp"
@@ -37,10 +38,10 @@ protected:
     void start(const Args& args)
     {
         app_ = test::make_game_app();
-        install_debug_inputs(*app_, schedule_debug_inputs(parse_scripted_inputs(args, nullptr)));
-        app_->add_systems(First, system("activate_test_scenes", [this](World&) {
+        install_debug_inputs(*app_, schedule_debug_inputs(parse_scripted_inputs(read_command_line(args), nullptr)));
+        app_->add_systems(First, system("activate_test_scenes", [this](World& world) {
                                      if (auto it = activations_.find(frame_ + 1); it != activations_.end())
-                                         record_activation(it->second);
+                                         record_activation(world, it->second);
                                  }).after("tick_debug_clock"));
         app_->add_systems(PreUpdate, system("record_test_input", [this](World& world) {
                                          FrameInput f;
@@ -177,9 +178,9 @@ TEST_F(HarnessSchedule, the_first_input_anchored_without_a_name_counts_from_the_
 
 TEST_F(HarnessSchedule, world_actions_are_traced_and_carried_out_in_the_frame_they_are_due)
 {
-    test::TraceCapture trace;
     start({"vask", "--event", "hello there@0.05", "--resize", "800x600@0.05", "--cheat", "win@0.05", "--quit-at",
            "0.05"});
+    test::TraceCapture trace(app_->world());
     run(7);
     std::vector<std::string> lines;
     for (const auto& l : trace.lines())
@@ -259,17 +260,17 @@ TEST_F(HarnessShots, a_burst_of_zero_takes_nothing_and_never_ends_the_program)
 TEST(HarnessStartOptions, options_user_and_preset_apply_once_the_users_file_is_known)
 {
     test::reset_test_config();
-    test::TraceCapture trace;
     auto app = test::make_game_app();
     World& world = app->world();
+    test::TraceCapture trace(world);
     const Args args = {"vask", "--options", "1x0", "--user", "2", "--progress", "almost:1"};
-    EXPECT_FALSE(apply_debug_start_options(world, args));  // no users file yet
+    EXPECT_FALSE(apply_debug_start_options(world, read_command_line(args)));  // no users file yet
     EXPECT_EQ(world.resource<const GameState>().user_slot, 0);
 
     test::step(*app);
     test::enter_state(*app, AppState::Loading);
     ASSERT_TRUE(world.resource<const GameState>().users_path.has_value());
-    EXPECT_TRUE(apply_debug_start_options(world, args));
+    EXPECT_TRUE(apply_debug_start_options(world, read_command_line(args)));
     GameState& state = world.resource<GameState>();
     EXPECT_EQ(state.option_values, (std::array<int16_t, 4>{1, 1, 0, 1}));
     EXPECT_EQ(state.user_slot, 2);
@@ -291,16 +292,16 @@ TEST(HarnessStartOptions, options_user_and_preset_apply_once_the_users_file_is_k
 TEST(HarnessStartOptions, unusable_values_change_nothing)
 {
     test::reset_test_config();
-    test::TraceCapture trace;
     auto app = test::make_game_app();
     World& world = app->world();
+    test::TraceCapture trace(world);
     test::step(*app);
     test::enter_state(*app, AppState::Loading);
     const ProgressBlock before = world.resource<const GameState>().progress_block;
     // The app's own start (this program has no start option) and one with only
     // unusable ones: each start is traced all the same.
-    EXPECT_TRUE(
-        apply_debug_start_options(world, Args{"vask", "--options", "x", "--user", "6", "--progress", "almost:5"}));
+    EXPECT_TRUE(apply_debug_start_options(
+        world, read_command_line(Args{"vask", "--options", "x", "--user", "6", "--progress", "almost:5"})));
     const GameState& state = world.resource<const GameState>();
     EXPECT_EQ(state.option_values, (std::array<int16_t, 4>{1, 1, 1, 1}));
     EXPECT_EQ(state.user_slot, 0);
@@ -325,7 +326,7 @@ TEST(HarnessStartOptions, a_preset_that_cannot_be_saved_says_so)
     std::filesystem::remove_all(*state.users_path);
     std::filesystem::create_directories(*state.users_path / "x");
     LogCapture log;
-    EXPECT_TRUE(apply_debug_start_options(world, Args{"vask", "--progress", "complete"}));
+    EXPECT_TRUE(apply_debug_start_options(world, read_command_line(Args{"vask", "--progress", "complete"})));
     EXPECT_TRUE(log.contains(LogLevel::warn, "vask::debug", "debug: progress preset complete not saved"));
     EXPECT_EQ(log.count_text("debug: progress preset complete"), 0u);
     std::filesystem::remove_all(*state.users_path);
@@ -388,13 +389,12 @@ TEST(HarnessPlugin, registers_only_what_the_command_line_asks_for)
 
 TEST(HarnessPlugin, a_trace_file_that_cannot_be_opened_is_reported_and_the_game_runs_on)
 {
-    close_trace_file();
     const auto path = test::test_config_dir() / "missing-folder" / "t.txt";
     ::testing::internal::CaptureStderr();
     auto app = debug_app({"vask", "--trace-events", path.string()});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.starts_with(fmt::format("--trace-events {}: ", path.string()))) << err;
-    EXPECT_FALSE(trace_open());
+    EXPECT_FALSE(trace_open(app->world()));
     app->update();
 }
 

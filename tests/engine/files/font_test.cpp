@@ -157,6 +157,23 @@ TEST_F(FontLayout, wraps_wider_texts_at_white_space_with_a_space_after_every_wor
               (std::vector<std::string>{many('a', 60) + " bb b ", many('a', 3) + " b "}));
 }
 
+TEST_F(FontLayout, the_shared_wrap_splits_only_at_the_separators_it_is_given)
+{
+    const auto width = [&](std::string_view word) { return uint64_t{font_text_width(font, word, 0)}; };
+    const std::string text = many('a', 60) + "\t" + many('b', 26);
+    // The HUD breaks at tabs; the captions, which pass spaces only, keep the tab in its word.
+    EXPECT_EQ(wrap_words(text, " \t\n", width), (std::vector<std::string>{many('a', 60) + " ", many('b', 26) + " "}));
+    EXPECT_EQ(wrap_words(text, " ", width), std::vector<std::string>{text + " "});
+}
+
+TEST_F(FontLayout, a_set_of_its_own_has_no_stand_in)
+{
+    EXPECT_TRUE(find_glyph_in(font, U'a', 0));
+    EXPECT_TRUE(find_glyph_in(font, U'\u2019', 0) == nullptr);  // no apostrophe in this font
+    EXPECT_FALSE(find_glyph_in(font, U'a', 1));                 // the HUD would use the last set
+    EXPECT_EQ(font_text_width(font, "a", 1), 10u);
+}
+
 TEST_F(FontLayout, a_first_word_wider_than_a_line_leaves_the_first_line_empty)
 {
     EXPECT_EQ(lines(many('a', 64) + " b"), (std::vector<std::string>{"", many('a', 64) + " ", "b "}));

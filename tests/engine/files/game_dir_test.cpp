@@ -246,13 +246,13 @@ TEST(DebugSwitches, config_dir_and_progress_and_focus_pause)
 
     env.args = {"vask", "--progress"};
     EXPECT_EQ(debug_config_dir(env), std::nullopt);
-    EXPECT_FALSE(no_focus_pause_flag(env));
+    EXPECT_FALSE(read_command_line(env.args).no_focus_pause);
 
     env.args = {"vask", "--progress", "preset1", "--no-focus-pause"};
     EXPECT_EQ(debug_config_dir(env), progress);
     EXPECT_TRUE(fs::is_directory(progress));
     EXPECT_EQ(fs::status(progress).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_TRUE(no_focus_pause_flag(env));
+    EXPECT_TRUE(read_command_line(env.args).no_focus_pause);
 
     env.args = {"vask", "--progress", "p", "--config-dir", "/cfg"};
     EXPECT_EQ(debug_config_dir(env), fs::path("/cfg"));

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "engine/flow/boot.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/flow/steps.hpp"
+#include "engine/movie/boot.hpp"
 #include "engine/movie/playback.hpp"
 #include "engine/movie/player.hpp"
 #include "engine/scene/activate.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/script/sounds.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/pause.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/support/app_test_support.hpp"
@@ -61,7 +61,7 @@ TEST_F(FlowTest, scene_change_passes_through_loading_to_playing_with_the_name_lo
 {
     auto app = test::make_playing_app("menu01");
     ASSERT_EQ(app_state(*app), AppState::Playing);
-    test::TraceCapture trace;
+    test::TraceCapture trace(app->world());
     send_step(*app, "Scene ZRBG01");
     step(*app);  // drained: pending, waits one frame
     EXPECT_TRUE(app->world().resource<const GameState>().pending_scene);
@@ -135,27 +135,10 @@ TEST_F(FlowTest, a_scene_step_waits_below_loading_and_while_the_change_is_blocke
     EXPECT_EQ(app_state(*app), AppState::Playing);
 }
 
-TEST_F(FlowTest, a_filled_change_scene_hook_does_the_whole_change)
-{
-    static std::string seen;
-    static int16_t seen_point = -1;
-    auto app = test::make_playing_app("menu01");
-    game_hooks_mut(app->world()).change_scene = [](World&, std::string_view name, int16_t point) {
-        seen = std::string(name);
-        seen_point = point;
-    };
-    run_flow_step(app->world(), "scene Zrbg01p2");
-    step(*app, 3);
-    EXPECT_EQ(seen, "Zrbg01");
-    EXPECT_EQ(seen_point, 1);
-    EXPECT_EQ(app->world().resource<const CurrentScene>().name, "menu01");
-    EXPECT_EQ(app_state(*app), AppState::Playing);
-}
-
 TEST_F(FlowTest, boot_chain_runs_every_logo_movie_then_the_main_menu)
 {
     auto app = test::make_game_app();
-    test::TraceCapture trace;
+    test::TraceCapture trace(app->world());
     step(*app);
     test::enter_state(*app, AppState::Loading);
     for (int i = 0; i < 40 && app_state(*app) != AppState::Playing; ++i) step(*app);
@@ -182,10 +165,10 @@ TEST_F(FlowTest, next_boot_step_follows_the_chain_and_any_skip_goes_to_the_menu)
     };
     for (const auto& [movie, next] : chain) {
         MovieRequest request;
-        EXPECT_EQ(next_boot_step(request, movie, false), next) << movie;
+        EXPECT_EQ(next_boot_step(request, movie, false).written(), next) << movie;
         EXPECT_EQ(request.boot_chain, std::string_view(next).starts_with("movie")) << movie;
         MovieRequest skipped;
-        EXPECT_EQ(next_boot_step(skipped, movie, true), "scene menu01") << movie;
+        EXPECT_EQ(next_boot_step(skipped, movie, true), FlowStep::scene("menu01")) << movie;
         EXPECT_FALSE(skipped.boot_chain) << movie;
     }
 }
@@ -203,7 +186,7 @@ TEST_F(FlowTest, skipping_a_boot_movie_sends_the_main_menu_step)
     MessageReader<FlowStep> reader;
     const auto steps = reader.read_all(world);
     ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(steps[0].text, "scene menu01");
+    EXPECT_EQ(steps[0], FlowStep::scene("menu01"));
 }
 
 TEST_F(FlowTest, movie_while_playing_after_the_boot_chain_plays_over_the_scene)
@@ -211,7 +194,7 @@ TEST_F(FlowTest, movie_while_playing_after_the_boot_chain_plays_over_the_scene)
     static int after_movie_calls = 0;
     after_movie_calls = 0;
     auto app = test::make_playing_app("world01");
-    test::TraceCapture trace;
+    test::TraceCapture trace(app->world());
     game_hooks_mut(app->world()).after_movie = [](World&) { ++after_movie_calls; };
     send_step(*app, "movie mintro");
     step(*app);
@@ -313,6 +296,29 @@ TEST_F(FlowTest, sound_verb_calls_the_hook_with_both_words)
     };
     run_flow_step(app->world(), "sound Splash");
     EXPECT_EQ(heard, "Splash|");
+}
+
+TEST_F(FlowTest, steps_in_parts_do_and_trace_what_their_written_form_does)
+{
+    static std::vector<std::string> started;
+    started.clear();
+    auto app = test::make_playing_app("world01");
+    World& world = app->world();
+    game_hooks_mut(world).start_script = [](World&, std::string_view name, std::string_view second) {
+        started.push_back(std::string(name) + "|" + std::string(second));
+    };
+    test::TraceCapture trace(world);
+    world.write_message(FlowStep::script("trans3", "world01"));
+    world.write_message(FlowStep{"script trans4 world01"});
+    world.write_message(FlowStep::scene("Zrbg01p2"));
+    step(*app);
+    EXPECT_EQ(started, (std::vector<std::string>{"trans3|world01", "trans4|world01"}));
+    EXPECT_EQ(world.resource<const GameState>().pending_scene, "Zrbg01");
+    EXPECT_EQ(world.resource<const GameState>().start_point, 1);
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"event script trans3 world01", "event script trans4 world01",
+                                                       "event scene Zrbg01p2"}));
+    EXPECT_EQ(FlowStep::exit().written(), "exit");
+    EXPECT_EQ(FlowStep::movie("mintro").written(), "movie mintro");
 }
 
 }  // namespace

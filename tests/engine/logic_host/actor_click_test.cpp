@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
@@ -118,7 +118,7 @@ protected:
 TEST_F(ClickActor, picks_the_nearest_clickable_character_under_the_press)
 {
     actors(clickable("far", {0, 0, 2000}, "hfar"), clickable("near", {0, 0, 1000}, "hnear"),
-            clickable("nearer", {0, 0, 500}, "hnearer"));
+           clickable("nearer", {0, 0, 500}, "hnearer"));
     w().resource<ActorWorldSlot>().world->actors[2].hidden = true;
     EXPECT_EQ(press(), (std::vector<std::string>{"hnear"}));
     w().resource<ActorWorldSlot>().world->actors[1].blocks_grid = 0;

@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/app.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"
 

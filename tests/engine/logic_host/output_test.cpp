@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/files/font.hpp"
-#include "engine/logic_host/components.hpp"
 #include "engine/logic_host/logic_slot.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/transform.hpp"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "logic/actors/players/player.hpp"
 #include "tools/qj3_writer.hpp"
 
@@ -110,23 +110,8 @@ Vfs make_runner_game()
 {
     static SceneGame game("logic_runner");
     game.scene("lr01", {write_camera({})});
-    SpriteRecord a;
-    a.header.name = "lamp";
-    a.header.x = 10;
-    a.header.y = 20;
-    a.header.z = 5;
-    SpriteRecord b = a;
-    b.header.name = "Lamp";
-    b.header.x = 100;
-    SpotRecord door;
-    door.action = "door";
-    door.x_a = 200;
-    door.y_a = 300;
-    door.x_b = 260;
-    door.y_b = 360;
-    door.score_area = -1;
-    door.score_game = -1;
-    game.scene("lr02", {write_camera({}), write_sprite(a), write_spot(door), write_sprite(b)});
+    game.scene("lr02", {write_camera({}), write_sprite(sprite_record("lamp", 10, 20, 5)),
+                        write_spot(door_spot(200, 300, 260, 360)), write_sprite(sprite_record("Lamp", 100, 20, 5))});
     game.art("lr01", {solid_canvas_entry(1, "dot", 4, 4, 9, 9, 9)});
     game.art("lr02",
              {solid_canvas_entry(1, "lamp", 8, 8, 200, 200, 0), solid_canvas_entry(2, "Lamp", 8, 8, 0, 0, 200)});

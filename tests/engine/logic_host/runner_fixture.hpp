@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"

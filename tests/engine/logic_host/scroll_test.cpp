@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "tests/engine/logic_host/runner_fixture.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/app.hpp"
 #include "platform/transform.hpp"
+#include "tests/engine/logic_host/runner_fixture.hpp"
 
 namespace vask {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/components.hpp"
-#include "engine/logic_host/scene_texts.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "logic/actors/robots/gbot.hpp"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/av/transition.hpp"
 #include "engine/chars/chars.hpp"
-#include "engine/debug/trace.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/components.hpp"
-#include "engine/screens/transition.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/screens/ui.hpp"
 #include "logic/actors/players/player.hpp"
 #include "platform/log.hpp"

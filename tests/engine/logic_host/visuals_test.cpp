@@ -8,10 +8,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/chars/chars.hpp"
-#include "engine/logic_host/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "tests/engine/logic_host/runner_fixture.hpp"
 #include "platform/render.hpp"
+#include "tests/engine/logic_host/runner_fixture.hpp"
 #include "tests/engine/support/model_fixture.hpp"
 #include "tools/granny_builder.hpp"
 

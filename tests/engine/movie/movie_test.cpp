@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/flow/requests.hpp"
 #include "engine/movie/player.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/pause.hpp"
 #include "platform/audio.hpp"
 #include "platform/input.hpp"
@@ -198,7 +198,7 @@ TEST_F(MovieTest, boot_chain_plays_every_logo_movie_for_its_length_then_the_main
     for (const char* name : {"mlegal", "mdorn", "myuw", "mwobbert", "mintro"})
         movies[name] = make_solid_movie(16, 16, 4, 200, 40, 40, name == std::string("mdorn") ? 22050 : 0);
     use_movies(*app, movies);
-    test::TraceCapture trace;
+    test::TraceCapture trace(app->world());
     LogCapture log(LogLevel::info);
     step(*app);
     test::enter_state(*app, AppState::Loading);
@@ -252,7 +252,7 @@ TEST_F(MovieTest, a_key_or_left_click_skips_a_boot_movie_to_the_main_menu)
         auto app = test::make_game_app();
         use_movies(*app, {{"mlegal", make_solid_movie(16, 16, 30, 10, 10, 10)},
                           {"mdorn", make_solid_movie(16, 16, 30, 10, 10, 10)}});
-        test::TraceCapture trace;
+        test::TraceCapture trace(app->world());
         step(*app);
         test::enter_state(*app, AppState::Loading);
         step(*app, 5);
@@ -289,7 +289,7 @@ TEST_F(MovieTest, a_movie_over_the_scene_pauses_the_world_until_it_ends)
     use_movies(*app, {{"mover", make_solid_movie(16, 16, 15, 40, 200, 40, 22050)}});
     game_hooks_mut(world).after_movie = [](World&) { ++after_movie_calls; };
     auto scene_sound = spawn_scene_sound(world);
-    test::TraceCapture trace;
+    test::TraceCapture trace(world);
 
     send_step(*app, "movie mover");
     step(*app);
@@ -364,7 +364,7 @@ TEST_F(MovieTest, a_second_movie_over_the_scene_replaces_the_first_at_once)
     World& world = app->world();
     use_movies(*app, {{"first", make_solid_movie(16, 16, 30, 200, 40, 40, 22050)},
                       {"second", make_solid_movie(32, 16, 30, 40, 40, 200, 22050)}});
-    test::TraceCapture trace;
+    test::TraceCapture trace(world);
     send_step(*app, "movie first");
     step(*app, 3);
     ASSERT_NE(player(*app), nullptr);

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "engine/debug/trace.hpp"
+#include "engine/av/music.hpp"
+#include "engine/av/transition.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/files/game_dir.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/screens/music.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/render.hpp"
 #include "tests/engine/support/app_test_support.hpp"
 #include "tests/engine/support/scene_test_support.hpp"
@@ -37,24 +37,11 @@ Vfs activation_game(SceneGame& game, std::string start_step, std::string start_c
     camera.music_track = "tune";
     camera.start_step = std::move(start_step);
     camera.start_condition = std::move(start_condition);
-    SpotRecord spot;
-    spot.action = " scene next ";
-    spot.x_a = 300;
-    spot.x_b = 200;
-    spot.y_a = 100;
-    spot.y_b = 140;
-    SpotRecord flat;  // no rectangle: not traced
-    flat.action = "nothing";
-    SpriteRecord lamp;
-    lamp.header.name = "lamp";
-    lamp.header.action = "sound on";
+    const SpotRecord flat = spot_record("nothing", 0, 0, 0, 0);  // no rectangle: not traced
+    SpriteRecord lamp = sprite_record("lamp", 0, 0, 0, "sound on", {1, 2, 11, 22});
     lamp.header.condition = "user 3";
-    lamp.header.rect_x_a = 1;
-    lamp.header.rect_x_b = 11;
-    lamp.header.rect_y_a = 2;
-    lamp.header.rect_y_b = 22;
-    lamp.header.has_rect = true;
-    game.scene("c01", {write_camera(camera), write_spot(spot), write_spot(flat), write_sprite(lamp)});
+    game.scene("c01", {write_camera(camera), write_spot(spot_record(" scene next ", 300, 100, 200, 140)),
+                       write_spot(flat), write_sprite(lamp)});
     game.art("c01", {solid_canvas_entry(1, "lamp", 4, 4, 1, 1, 1)});
     return game.open();
 }
@@ -64,13 +51,14 @@ TEST(SceneActivation, sets_music_click_delay_transition_trace_and_recent_scenes)
     SceneGame game("scene_activate");
     const Vfs vfs = activation_game(game, "", "");
     TraceCapture trace;
-    auto app = play_scene(vfs, "c01", [](World& w) {
+    auto app = play_scene(vfs, "c01", [&](World& w) {
+        trace.attach(w);
         set_var(w, kVarOpeningTransition, 3);
         w.resource<RecentScenes>().names = {"C01", "world01"};
     });
     World& w = app->world();
-    ASSERT_FALSE(activations().empty());
-    EXPECT_EQ(activations().back().scene, "c01");
+    ASSERT_FALSE(activations(w).empty());
+    EXPECT_EQ(activations(w).back().scene, "c01");
     EXPECT_EQ(w.resource<const MusicRequest>().ambience_name, "amb");
     EXPECT_EQ(w.resource<const MusicRequest>().music_name, "tune");
     EXPECT_EQ(w.resource<const ClickDelay>().ms, 500.0f - 16.0f);  // the activation frame already counted down
@@ -125,6 +113,7 @@ TEST(SceneActivation, posts)
         const Vfs vfs = activation_game(game, c.start_step, c.start_condition);
         TraceCapture trace;
         auto app = play_scene(vfs, "c01", [&](World& w) {
+            trace.attach(w);
             w.resource<PendingScript>().text = c.pending;
             w.resource<HeldPost>().text = c.held;
         });
@@ -197,11 +186,11 @@ TEST(SceneActivation, scene_changes_wait_for_a_running_transition)
 {
     auto app = make_game_app();
     World& w = app->world();
-    EXPECT_FALSE(scene_change_busy(w));
+    EXPECT_FALSE(game_hooks(w).change_blocked(w));
     w.resource<TransitionBars>().bar_state = 3;
     EXPECT_TRUE(game_hooks(w).change_blocked(w));
     w.resource<TransitionBars>().bar_state = 0;
-    EXPECT_FALSE(scene_change_busy(w));
+    EXPECT_FALSE(game_hooks(w).change_blocked(w));
 }
 
 class SceneArgs : public ::testing::Test {
@@ -232,8 +221,8 @@ TEST_F(SceneArgs, scene_option_opens_the_scene_and_skips_the_boot_chain)
 TEST_F(SceneArgs, scene_option_without_a_name_starts_the_boot_chain)
 {
     args({"--scene"});
-    TraceCapture trace;
     auto app = make_game_app();
+    TraceCapture trace(app->world());
     step(*app);
     enter_state(*app, AppState::Loading);
     step(*app);

@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "engine/logic_host/components.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/scene/plugin.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"

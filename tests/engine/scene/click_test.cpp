@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/input.hpp"
 #include "platform/render.hpp"
@@ -120,7 +120,7 @@ protected:
     // The steps the click ran.
     std::vector<std::string> click(float x, float y)
     {
-        TraceCapture trace;
+        TraceCapture trace(world());
         world().resource<DebugCursor>().point = std::pair(x, y);
         world().resource<InputQueue>().events.push_back(RawInput::mouse_down(MouseButton::Left));
         step(*app_);

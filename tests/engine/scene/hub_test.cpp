@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/font.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/scene_texts.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/scene/plugin.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "gamedata/users.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
@@ -163,7 +163,7 @@ protected:
     std::vector<std::string> sent_steps()
     {
         std::vector<std::string> out;
-        steps.for_each(world(), [&](const FlowStep& s) { out.push_back(s.text); });
+        steps.for_each(world(), [&](const FlowStep& s) { out.push_back(s.written()); });
         return out;
     }
 
@@ -285,7 +285,7 @@ TEST_F(HubAppTest, coming_back_from_a_game_completes_the_area)
     state().user_slot = 3;
     state().previous_scene = "dgbg01";
     finish_area(state().progress_block, 3);
-    test::TraceCapture trace;
+    test::TraceCapture trace(world());
     activate_load_scene();
 
     EXPECT_TRUE(hub().area_completed);

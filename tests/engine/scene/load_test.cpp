@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "engine/debug/trace.hpp"
+#include "engine/av/music.hpp"
+#include "engine/core/logic_components.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/files/font.hpp"
-#include "engine/logic_host/components.hpp"
-#include "engine/screens/music.hpp"
 #include "engine/screens/ui_images.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/hierarchy.hpp"
@@ -230,13 +230,14 @@ TEST_F(SceneLoad, places_every_record_kind_with_its_depth_and_translation)
 
 TEST_F(SceneLoad, equal_depths_keep_their_creation_order)
 {
-    const float a = depth_z(5) + next_sprite_tie();
-    const float b = depth_z(5) + next_sprite_tie();
-    // Unless the counter just wrapped round its hundred.
-    if (b > a)
-        SUCCEED();
-    else
-        EXPECT_NEAR(a - b, 99 * 0.0005f, 1e-5f);
+    SpriteCounter counter;
+    const float a = depth_z(5) + next_sprite_tie(counter);
+    const float b = depth_z(5) + next_sprite_tie(counter);
+    EXPECT_GT(b, a);
+    // The tie wraps round every hundred sprites.
+    counter.next = 99;
+    const float last = depth_z(5) + next_sprite_tie(counter);
+    EXPECT_NEAR(last - depth_z(5) - next_sprite_tie(counter), 99 * 0.0005f, 1e-5f);
     EXPECT_EQ(depth_z(-9999), 800.0f);
     EXPECT_EQ(depth_z(1e9f), -800.0f);
     EXPECT_EQ(depth_z(std::nanf("")), 0.0f);
@@ -269,7 +270,6 @@ TEST_F(SceneLoad, a_missing_scene_or_art_archive_loads_nothing_and_activates_not
     const Vfs vfs = game.open();
     for (const char* name : {"noart", "nofile"}) {
         SCOPED_TRACE(name);
-        const size_t before = activations().size();
         auto app = play_scene(vfs, name);
         EXPECT_EQ(app_state(*app), AppState::Playing);
         size_t scene_entities = 0;  // the logic canvas is the runner's, made for every scene
@@ -277,7 +277,7 @@ TEST_F(SceneLoad, a_missing_scene_or_art_archive_loads_nothing_and_activates_not
             [&](const SceneEntity&) { ++scene_entities; });
         EXPECT_EQ(scene_entities, 0u);
         EXPECT_FALSE(app->world().resource<const CurrentScene>().scene_file.has_value());
-        EXPECT_EQ(activations().size(), before);
+        EXPECT_TRUE(activations(app->world()).empty());
     }
 }
 
@@ -334,7 +334,7 @@ TEST(SampleGameScene, menu01_loads_shows_its_labels_and_clicks_through)
     auto vfs = open_game_data(dir.path());
     ASSERT_TRUE(vfs);
     TraceCapture trace;
-    auto app = play_scene(*vfs, "menu01");
+    auto app = play_scene(*vfs, "menu01", [&](World& w) { trace.attach(w); });
     World& w = app->world();
     ASSERT_TRUE(w.resource<const CurrentScene>().scene_file.has_value());
     EXPECT_TRUE(object_named(*app, "logo"));

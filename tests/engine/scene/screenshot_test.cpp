@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/hooks.hpp"
 #include "engine/flow/steps.hpp"
 #include "engine/state/app_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/media.hpp"
 #include "platform/render.hpp"
 #include "platform/render_gl.hpp"

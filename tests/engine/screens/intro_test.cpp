@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/core/hooks.hpp"
 #include "engine/screens/launcher.hpp"
 #include "engine/state/app_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
 #include "platform/render.hpp"

@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "base/files.hpp"
+#include "engine/av/art.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/game_dir.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/screens/art.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/settings.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"

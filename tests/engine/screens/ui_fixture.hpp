@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug/trace.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/screens/ui.hpp"
 #include "platform/input.hpp"
 #include "tests/engine/support/app_test_support.hpp"

@@ -71,7 +71,7 @@ protected:
 TEST_F(UiShowTest, a_popup_without_voices_rises_blinks_falls_and_tells_the_logic_once)
 {
     install_logic();
-    TraceCapture trace;
+    TraceCapture trace(world());
     world().resource<UiRequest>().item_popup = std::tuple{int16_t{7}, int16_t{0}, uint8_t{0}};
     EXPECT_EQ(popup_timeline(200), (Lines{"1 1", "38 2", "40 3", "77 0"}));
     EXPECT_EQ(popup_lines(trace), (Lines{"item popup 7 0 owned false", "item popup hidden"}));
@@ -84,7 +84,7 @@ TEST_F(UiShowTest, a_popup_says_its_congratulation_then_the_item_name_and_then_f
 {
     install_logic();
     world().resource<RandomSeed>().seed = 0;  // the first draw is 38: "congrats4", or "congrats5" when owned
-    TraceCapture trace;
+    TraceCapture trace(world());
     world().resource<UiRequest>().item_popup = std::tuple{int16_t{1}, int16_t{2}, uint8_t{0}};
     frame();
     EXPECT_EQ(ui().popup, (UiPopup{popup::Congrats{"congrats4", "gear", "name03"}}));
@@ -270,15 +270,12 @@ TEST(UiArchiveTest, an_unreadable_main_archive_is_read_once_per_game_folder)
     EXPECT_EQ(reports(), 5u);
 }
 
-TEST(UiPluginTest, keeps_a_focus_hook_set_before_it_and_always_answers_questions_itself)
+TEST(UiPluginTest, registers_the_focus_and_question_hooks)
 {
     App app;
     app.init_state(AppState::Launcher);
-    const GameHooks::WorldFn mine = [](World&) {};
-    game_hooks_mut(app.world()).focus_changed = mine;
-    game_hooks_mut(app.world()).ask = [](World&, uint8_t) {};
     app.add_plugin<UiPlugin>();
-    EXPECT_EQ(game_hooks(app.world()).focus_changed, mine);
+    EXPECT_EQ(game_hooks(app.world()).focus_changed, &refresh_scene);
     EXPECT_EQ(game_hooks(app.world()).ask, &open_dialog);
     EXPECT_TRUE(app.world().has_resource<UiRequest>());
     EXPECT_TRUE(app.world().has_resource<UiInputGate>());

@@ -104,7 +104,10 @@ TEST(UiEscapeTest, outside_game_scenes_escape_steps_back)
         {"abcd01", std::nullopt},
         {"z", std::nullopt},
     };
-    for (const auto& [scene, step] : cases) EXPECT_EQ(escape_step(scene), step) << scene;
+    for (const auto& [scene, step] : cases) {
+        const auto got = escape_step(scene);
+        EXPECT_EQ(got ? std::optional<std::string>(got->written()) : std::nullopt, step) << scene;
+    }
 }
 
 TEST_F(UiTest, losing_or_regaining_the_focus_restarts_the_logics_animations)
@@ -143,7 +146,7 @@ TEST_F(UiTest, escape_in_a_game_scene_opens_the_menu_over_the_paused_scene_and_c
 
     // Without a logic (a menu scene) Escape leads back instead.
     take_scene_logic(world());
-    TraceCapture trace;
+    TraceCapture trace(world());
     key(KeyCode::Escape);
     EXPECT_FALSE(ui().menu);
     frame();  // the flow runs the step in the next frame
@@ -167,7 +170,7 @@ TEST_F(UiTest, the_arrow_keys_wrap_and_row_one_shows_the_help_page_until_any_key
     }
     EXPECT_EQ(seen, (std::vector<uint16_t>{0, 4, 0, 1}));
 
-    TraceCapture trace;
+    TraceCapture trace(world());
     key(KeyCode::Space);
     ASSERT_TRUE(ui().menu->image);
     EXPECT_EQ(ui().menu->image_size, (std::pair{640.0f, 480.0f}));
@@ -202,7 +205,7 @@ TEST_F(UiTest, a_confirmed_row_carries_out_its_action_and_the_menu_closes_either
         SetUp();
         install_logic();
         key(KeyCode::Escape);
-        TraceCapture trace;
+        TraceCapture trace(world());
         click(320, static_cast<float>(row_top[c.row] + 10));
         ASSERT_TRUE(ui().menu);
         EXPECT_EQ(ui().menu->pending, c.row);
@@ -236,7 +239,7 @@ TEST_F(UiTest, answers_go_to_the_question_or_to_the_logic_that_asked)
         SCOPED_TRACE(c.name);
         SetUp();
         install_logic();
-        TraceCapture trace;
+        TraceCapture trace(world());
         c.open(world());
         frame(3);
         ASSERT_TRUE(ui().dialog_text);

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/av/transition.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/screens/ui_plugin.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/app.hpp"
 #include "platform/input.hpp"
 #include "platform/media.hpp"

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "engine/screens/caption.hpp"
-#include "engine/state/hooks.hpp"
+#include "engine/av/caption.hpp"
+#include "engine/core/hooks.hpp"
 #include "platform/render.hpp"
 #include "tests/engine/script/script_fixture.hpp"
 
@@ -152,13 +152,6 @@ TEST(ScriptSounds, the_flow_s_sound_step_plays_through_the_sound_hook)
     EXPECT_EQ(game_hooks(app->world()).play_sound, &script_sound_hook);
     run_flow_step(app->world(), "sound ding extra");
     EXPECT_EQ(sound_names(*app), std::vector<std::string>{"ding"});
-
-    // A hook filled before start-up stays.
-    World world;
-    const GameHooks::SoundFn mine = [](World&, std::string_view, std::string_view) {};
-    game_hooks_mut(world).play_sound = mine;
-    register_sound_hook_system(world);
-    EXPECT_EQ(game_hooks(world).play_sound, mine);
 }
 
 }  // namespace

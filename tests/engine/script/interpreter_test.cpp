@@ -2,13 +2,13 @@
 // captions, transitions, game state and the actor commands.
 #include <gtest/gtest.h>
 
+#include "engine/av/caption.hpp"
+#include "engine/av/transition.hpp"
 #include "engine/chars/chars.hpp"
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"
-#include "engine/screens/caption.hpp"
-#include "engine/screens/transition.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/render.hpp"
 #include "tests/engine/script/script_fixture.hpp"
 
@@ -108,7 +108,7 @@ TEST_F(Commands, scene_movie_script_and_other_words_become_flow_steps)
           {"movie", {{"movie", "mintro"}}},
           {"follow", {{"script", "trans3"}, {"script", "trans4"}}}});
     // The steps are only looked at: no scene changes under the scripts.
-    game_hooks_mut(world()).change_scene = [](World&, std::string_view, int16_t) {};
+    game_hooks_mut(world()).change_blocked = [](World&) { return true; };
     LogCapture log;
     run("next");
     EXPECT_TRUE(log.contains(LogLevel::info, "vask::flow", "event: scene sc02"));

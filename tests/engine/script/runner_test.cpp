@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/av/transition.hpp"
 #include "engine/flow/steps.hpp"
-#include "engine/screens/transition.hpp"
 #include "engine/state/game_state.hpp"
 #include "tests/engine/script/script_fixture.hpp"
 #include "tools/qj3_writer.hpp"

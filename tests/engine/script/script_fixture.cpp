@@ -2,49 +2,16 @@
 
 #include <fmt/format.h>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "tools/qj3_writer.hpp"
 
 namespace vask::test {
 
-namespace {
-
-SpriteRecord sprite(std::string name, float x, float y)
-{
-    SpriteRecord r;
-    r.header.name = std::move(name);
-    r.header.x = x;
-    r.header.y = y;
-    r.header.z = 10;
-    return r;
-}
-
-AnimRecord anim(std::string name, int16_t frames, bool looping)
-{
-    AnimRecord r;
-    r.header.name = std::move(name);
-    r.header.z = 5;
-    r.frame_count = frames;
-    r.fps = 10;
-    r.looping = looping;
-    return r;
-}
-
-}  // namespace
-
 ScriptGame::ScriptGame(std::string scene) : scene_(std::move(scene)), game_("script_" + scene_)
 {
-    SpotRecord door;
-    door.action = "door";
-    door.x_a = 300;
-    door.y_a = 300;
-    door.x_b = 360;
-    door.y_b = 360;
-    door.score_area = -1;
-    door.score_game = -1;
-    game_.scene(scene_, {write_camera({.focal = 600}), write_sprite(sprite("crate", 100, 50)),
-                         write_sprite(sprite("lid", 200, 50)), write_anim(anim("wheel", 6, true)),
-                         write_anim(anim("blink", 3, false)), write_spot(door)});
+    game_.scene(scene_, {write_camera({.focal = 600}), write_sprite(sprite_record("crate", 100, 50, 10)),
+                         write_sprite(sprite_record("lid", 200, 50, 10)), write_anim(anim_record("wheel", 6, true)),
+                         write_anim(anim_record("blink", 3, false)), write_spot(door_spot(300, 300, 360, 360))});
     std::vector<OmtWriterEntry> art = {solid_canvas_entry(1, "crate", 40, 20, 200, 0, 0),
                                        solid_canvas_entry(2, "lid", 40, 20, 0, 200, 0)};
     for (uint32_t i = 1; i <= 6; ++i)

@@ -2,7 +2,7 @@
 // that are refused or do nothing.
 #include <gtest/gtest.h>
 
-#include "engine/screens/caption.hpp"
+#include "engine/av/caption.hpp"
 #include "tests/engine/script/script_fixture.hpp"
 
 namespace vask::test {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/hooks.hpp"
 #include "engine/logic_host/runner.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "tests/engine/support/app_test_support.hpp"
 
 namespace vask {

@@ -6,13 +6,13 @@
 #include <fstream>
 
 #include "base/files.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/flow/answers.hpp"
 #include "engine/flow/steps.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/state/answers.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/settings.hpp"
 #include "engine/state/users.hpp"
 #include "gamedata/users.hpp"
@@ -272,7 +272,7 @@ TEST_F(GameStateTest, new_game_erases_only_the_current_users_slot)
     auto app = test::make_playing_app("menu01");
     World& world = app->world();
     ASSERT_EQ(world.resource<const GameState>().progress_block.flat_value(0), 2);
-    test::TraceCapture trace;
+    test::TraceCapture trace(world);
     answer_question(world, 1, false);
     EXPECT_EQ(world.resource<const GameState>().progress_block.flat_value(0), 2);
     answer_question(world, 1, true);

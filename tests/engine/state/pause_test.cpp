@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "engine/core/hooks.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "platform/audio.hpp"
 #include "platform/time.hpp"
 #include "platform/window.hpp"

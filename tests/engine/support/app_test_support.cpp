@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/app/frame_order.hpp"
-#include "engine/debug/trace.hpp"
+#include "engine/app/frame_check.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/files/game_dir.hpp"
 
 namespace vask::test {
@@ -57,8 +57,9 @@ std::unique_ptr<App> make_game_app()
     auto app = std::make_unique<App>();
     app->insert_resource(ManualClock{std::chrono::milliseconds(16)});
     assemble_game(*app, MediaBackend::Headless, std::nullopt);
-    // A constraint that names nothing is a wiring error: tests stop on it.
-    require_frame_order(*app);
+    // A constraint that names nothing, or an empty hook slot, is a wiring
+    // error: tests stop on it.
+    require_wiring(*app);
     return app;
 }
 
@@ -98,12 +99,20 @@ TraceCapture::TraceCapture()
 {
     static int counter = 0;
     path_ = scratch_root() / ("engine-trace-" + std::to_string(++counter) + ".txt");
-    EXPECT_FALSE(open_trace_file(path_).has_value());
+}
+
+TraceCapture::TraceCapture(World& world) : TraceCapture()
+{
+    attach(world);
+}
+
+void TraceCapture::attach(World& world)
+{
+    EXPECT_FALSE(open_trace_file(world, path_).has_value());
 }
 
 TraceCapture::~TraceCapture()
 {
-    close_trace_file();
     std::error_code ec;
     fs::remove(path_, ec);
 }

@@ -11,15 +11,15 @@
 
 // The game's state, flow and scene modules, which every app test drives.
 #include "engine/app/game_app.hpp"
-#include "engine/flow/boot.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
+#include "engine/flow/answers.hpp"
 #include "engine/flow/steps.hpp"
-#include "engine/scene/components.hpp"
-#include "engine/state/answers.hpp"
+#include "engine/movie/boot.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
-#include "engine/state/hooks.hpp"
 #include "engine/state/pause.hpp"
 #include "engine/state/settings.hpp"
 #include "engine/state/users.hpp"
@@ -51,10 +51,13 @@ std::unique_ptr<App> make_playing_app(std::string_view name);
 // Writes a flow step message.
 void send_step(App& app, std::string text);
 
-// A scratch trace file opened for the test's lifetime; its lines without the time column.
+// A scratch trace file for the test's lifetime, the trace of the world it is
+// attached to (the world closes it); its lines without the time column.
 class TraceCapture {
 public:
     TraceCapture();
+    explicit TraceCapture(World& world);  // attached at once
+    void attach(World& world);
     ~TraceCapture();
     std::vector<std::string> lines() const;  // the text after the time column
     std::vector<std::string> raw_lines() const;

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "engine/app/game_app.hpp"
-#include "engine/flow/requests.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/core/hooks.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/condition.hpp"
-#include "engine/state/hooks.hpp"
 #include "tests/engine/support/app_test_support.hpp"
 #include "tools/font_writer.hpp"
 #include "tools/wav_writer.hpp"
@@ -23,6 +23,52 @@ OmtWriterEntry solid_canvas_entry(uint32_t id, std::string name, uint16_t w, uin
     c.height = h;
     c.values.assign(size_t{w} * h, rgb555(r, g, b));
     return {"Canv", id, std::move(name), write_canvas(c)};
+}
+
+SpotRecord spot_record(std::string action, int16_t x_a, int16_t y_a, int16_t x_b, int16_t y_b, int16_t score_area,
+                       int16_t score_game)
+{
+    SpotRecord r;
+    r.action = std::move(action);
+    r.x_a = x_a;
+    r.y_a = y_a;
+    r.x_b = x_b;
+    r.y_b = y_b;
+    r.score_area = score_area;
+    r.score_game = score_game;
+    return r;
+}
+
+SpotRecord door_spot(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
+{
+    return spot_record("door", x0, y0, x1, y1, -1, -1);
+}
+
+SpriteRecord sprite_record(std::string name, float x, float y, float z, std::string action, Rect4 rect)
+{
+    SpriteRecord r;
+    r.header.name = std::move(name);
+    r.header.x = x;
+    r.header.y = y;
+    r.header.z = z;
+    r.header.action = std::move(action);
+    r.header.rect_x_a = static_cast<int16_t>(rect[0]);
+    r.header.rect_y_a = static_cast<int16_t>(rect[1]);
+    r.header.rect_x_b = static_cast<int16_t>(rect[2]);
+    r.header.rect_y_b = static_cast<int16_t>(rect[3]);
+    r.header.has_rect = rect != Rect4{};
+    return r;
+}
+
+AnimRecord anim_record(std::string name, int16_t frames, bool looping)
+{
+    AnimRecord r;
+    r.header.name = std::move(name);
+    r.header.z = 5;
+    r.frame_count = frames;
+    r.fps = 10;
+    r.looping = looping;
+    return r;
 }
 
 std::vector<uint8_t> silent_wav(uint32_t ms)

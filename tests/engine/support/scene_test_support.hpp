@@ -14,11 +14,11 @@
 
 // The scene runtime's modules, which every scene test drives.
 #include "base/image.hpp"
+#include "engine/core/components.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/scene/activate.hpp"
 #include "engine/scene/anim.hpp"
 #include "engine/scene/click.hpp"
-#include "engine/scene/components.hpp"
 #include "engine/scene/load.hpp"
 #include "engine/scene/plugin.hpp"
 #include "engine/scene/sounds.hpp"
@@ -36,6 +36,20 @@ OmtWriterEntry solid_canvas_entry(uint32_t id, std::string name, uint16_t w, uin
 std::vector<uint8_t> silent_wav(uint32_t ms);
 // A font archive whose set 0 and set 1 hold every glyph as a w x h block.
 std::vector<uint8_t> block_font(uint16_t w, uint16_t h);
+
+// Scene records as the fixtures write them.
+// A spot running `action` over the rectangle with the corners (x_a, y_a) and
+// (x_b, y_b) as stored (any order), with the score panel as given.
+SpotRecord spot_record(std::string action, int16_t x_a, int16_t y_a, int16_t x_b, int16_t y_b, int16_t score_area = 0,
+                       int16_t score_game = 0);
+// The spot "door" from (x0, y0) to (x1, y1), without a score panel: where the
+// logic and script fixtures walk their players.
+SpotRecord door_spot(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+// A picture `name` with its top-left corner at (x, y), depth z, an action and
+// a click rectangle (min x, min y, max x, max y; none when all zero).
+SpriteRecord sprite_record(std::string name, float x, float y, float z, std::string action = {}, Rect4 rect = {});
+// An animation `name` of `frames` pictures at 10 frames a second, depth 5.
+AnimRecord anim_record(std::string name, int16_t frames, bool looping = false);
 
 // A game folder in a scratch directory; files are added, then the folder is opened.
 class SceneGame {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/components.hpp"
 #include "engine/logic_host/world_engine/talk.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/render.hpp"
 #include "tests/engine/logic_host/world_engine/fixture.hpp"
 

@@ -3,50 +3,22 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/logic_host/scene_texts.hpp"
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/screens/ui.hpp"
 
 namespace vask::test {
 
 namespace {
 
-SpriteRecord sprite(std::string name, float x, float y, float z, std::string action, Rect4 rect)
-{
-    SpriteRecord r;
-    r.header.name = std::move(name);
-    r.header.x = x;
-    r.header.y = y;
-    r.header.z = z;
-    r.header.action = std::move(action);
-    r.header.rect_x_a = static_cast<int16_t>(rect[0]);
-    r.header.rect_y_a = static_cast<int16_t>(rect[1]);
-    r.header.rect_x_b = static_cast<int16_t>(rect[2]);
-    r.header.rect_y_b = static_cast<int16_t>(rect[3]);
-    r.header.has_rect = rect != Rect4{};
-    return r;
-}
-
 Vfs make_game()
 {
     static SceneGame game("world_engine");
-    AnimRecord wheel;
-    wheel.header.name = "wheel";
-    wheel.header.z = 5;
-    wheel.frame_count = 6;
-    wheel.fps = 10;
-    SpotRecord door;
-    door.action = "door";
-    door.x_a = 200;
-    door.y_a = 300;
-    door.x_b = 260;
-    door.y_b = 360;
-    door.score_area = -1;
-    door.score_game = -1;
-    game.scene("we01",
-               {write_camera({.focal = 600}), write_sprite(sprite("crate", 100, 50, 10, "box12", {100, 50, 140, 70})),
-                write_sprite(sprite("Crate", 300, 200, 10, "", {300, 200, 340, 220})), write_anim(wheel),
-                write_spot(door), write_sprite(sprite("crate", 120, 60, 10, "", {120, 60, 160, 80}))});
+    game.scene("we01", {write_camera({.focal = 600}),
+                        write_sprite(sprite_record("crate", 100, 50, 10, "box12", {100, 50, 140, 70})),
+                        write_sprite(sprite_record("Crate", 300, 200, 10, "", {300, 200, 340, 220})),
+                        write_anim(anim_record("wheel", 6)), write_spot(door_spot(200, 300, 260, 360)),
+                        write_sprite(sprite_record("crate", 120, 60, 10, "", {120, 60, 160, 80}))});
     std::vector<OmtWriterEntry> art = {
         solid_canvas_entry(1, "crate", 40, 20, 200, 0, 0), solid_canvas_entry(2, "Crate", 40, 20, 0, 200, 0),
         solid_canvas_entry(3, "sprite", 40, 20, 0, 0, 200), solid_canvas_entry(4, "t01", 8, 6, 9, 9, 9),

@@ -15,7 +15,7 @@
 
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
-#include "engine/logic_host/components.hpp"
+#include "engine/core/logic_components.hpp"
 #include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/logic_host/world_engine/scene_objects.hpp"

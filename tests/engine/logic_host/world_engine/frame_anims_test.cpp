@@ -1,7 +1,7 @@
 // Frame animations steered by the logic, and animated sprites from scene art.
 #include <gtest/gtest.h>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "tests/engine/logic_host/world_engine/fixture.hpp"
 
 namespace vask::test {

@@ -1,8 +1,8 @@
 // Game variables, random numbers, progress, texts, flow steps and the named store.
 #include <gtest/gtest.h>
 
-#include "engine/flow/requests.hpp"
-#include "engine/logic_host/scene_texts.hpp"
+#include "engine/core/flow_requests.hpp"
+#include "engine/files/scene_texts.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/state/game_state.hpp"
 #include "tests/engine/logic_host/world_engine/fixture.hpp"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "tests/engine/logic_host/world_engine/fixture.hpp"
 
 namespace vask::test {

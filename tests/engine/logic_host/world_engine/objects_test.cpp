@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "engine/state/game_state.hpp"
 #include "logic/actors/players/services.hpp"
 #include "platform/render.hpp"

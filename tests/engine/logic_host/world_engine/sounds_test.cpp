@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene/components.hpp"
+#include "engine/core/components.hpp"
 #include "engine/state/game_state.hpp"
 #include "platform/audio.hpp"
 #include "tests/engine/logic_host/world_engine/fixture.hpp"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/debug/trace.hpp"
+#include "engine/core/components.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/scene/canvas.hpp"
-#include "engine/scene/components.hpp"
 #include "platform/input.hpp"
 #include "platform/window.hpp"
 #include "tests/engine/logic_host/world_engine/fixture.hpp"
