@@ -7,6 +7,7 @@
 
 #include "engine/app/game_app.hpp"
 #include "engine/app/pack_command.hpp"
+#include "engine/files/command_line.hpp"
 #include "engine/files/game_dir.hpp"
 #include "engine/files/vfs.hpp"
 #include "platform/app.hpp"
@@ -16,6 +17,10 @@ int main(int argc, char** argv)
 {
     vask::attach_parent_console();
     std::vector<std::string> args = vask::process_arguments(argc, argv);
+    if (auto text = vask::help_or_version(args)) {
+        std::cout << *text;
+        return 0;
+    }
     const auto exe = vask::executable_path();
     if (args.size() >= 2 && args[1] == "--pack") {
         const std::vector<std::string> rest(args.begin() + 2, args.end());

@@ -22,11 +22,6 @@ bool among(const std::string_view (&names)[N], std::string_view a)
     return std::find(std::begin(names), std::end(names), a) != std::end(names);
 }
 
-bool is_option_name(std::string_view a)
-{
-    return among(kFlagOptions, a) || among(kSingleOptions, a) || among(kInputOptions, a);
-}
-
 // Why `value` is no use to the single-value option `option`; none when it is.
 std::optional<std::string> single_value_problem(std::string_view option, std::string_view value)
 {

@@ -218,6 +218,17 @@ std::optional<DebugInput> parse_debug_input(std::string_view option, std::string
 #pragma GCC diagnostic pop
 #endif
 
+std::string_view input_value_expected(std::string_view option)
+{
+    if (option == "--key")
+        return "not a key: up, down, left, right, space, enter, esc, alt, a letter or a digit, or keys joined by + "
+               "(alt+enter)";
+    if (option == "--cheat") return "not win or lose";
+    if (option == "--scroll") return "not a whole number of pixels";
+    if (option == "--resize") return "not a size <width>x<height> of at least one pixel each way";
+    return "not a point x,y in the game's 640 x 480 picture";
+}
+
 std::vector<TimedDebugInput> parse_scripted_inputs(const CommandLine& line, std::string* errors)
 {
     std::vector<TimedDebugInput> out;
@@ -228,7 +239,7 @@ std::vector<TimedDebugInput> parse_scripted_inputs(const CommandLine& line, std:
         if (!time) continue;
         auto input = parse_debug_input(option, std::string_view(arg).substr(0, at));
         if (!input) {
-            if (errors) *errors += fmt::format("ignored {} {}\n", option, arg);
+            if (errors) *errors += fmt::format("ignored {} {}: {}\n", option, arg, input_value_expected(option));
             continue;
         }
         out.push_back(TimedDebugInput{std::move(*time), std::move(*input)});

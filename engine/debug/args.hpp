@@ -130,6 +130,8 @@ std::optional<KeyCode> debug_key(std::string_view name);
 // The input of one scripted-input option (`--click`, `--key`, ...) with its
 // value text; none for an unusable value or an option that is not one of them.
 std::optional<DebugInput> parse_debug_input(std::string_view option, std::string_view value);
+// What a value of the scripted-input option must be, for the message that refuses one.
+std::string_view input_value_expected(std::string_view option);
 
 struct TimedDebugInput {
     DebugTime time;

@@ -1,5 +1,7 @@
 #include "engine/files/command_line.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -11,12 +13,75 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef VASK_VERSION
+#define VASK_VERSION "unknown"
+#endif
+
+// The README's command line, one line per option.
+constexpr std::string_view kUsage = R"(usage: vask [options]
+       vask --pack <installed game folder> <output.exe>
+
+  --data <folder>          the installed game folder
+  --scene <name>           go straight to that scene once the game loads
+  --config-dir <folder>    keep progress (users.qj3) and options (settings.ini) there
+  --progress <preset>      a ready-made progress: fresh, complete, unlocked, ending, almost:<area 0-4>
+  --no-focus-pause         keep running while the window is in the background
+  --pack <folder> <exe>    (first argument only) write a copy that carries the game folder
+  --help, -h               this text;  --version: the version
+
+Scripted runs (times: seconds, +seconds after the previous scene-anchored input,
+a scene, or a scene+seconds; points in the game's 640 x 480 picture):
+  --state launcher|loading|playing   skip the intro card, or the launcher too
+  --click x,y@time                   a click; --down, --up, --move the same way
+  --key name@time                    a key (up, down, left, right, space, enter, esc, alt, a letter,
+                                     a digit) or keys held together (alt+enter)
+  --shot file.png@time               a screenshot at that time
+  --screenshot file.png              a screenshot at --at <seconds> (default 2), or --burst <n> of them
+  --quit-at <time>                   end the program at that time
+  --event "<flow step>"@time         a flow step, as the game's files write them
+  --cheat win|lose@time              end the current scene's game as won or lost
+  --scroll <pixels>@time, --resize <w>x<h>@time
+  --options <digits>                 story, music, captions and sound values
+  --user <0-5>                       the user slot
+  --trace-events <file>              write the game's events, one per line
+  --hitboxes                         draw the actors' and objects' boxes
+
+Without a display: SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16
+)";
+
 bool any_equal(std::span<const std::string> args, std::string_view name)
 {
     return std::find(args.begin(), args.end(), name) != args.end();
 }
 
+template <size_t N>
+bool among(const std::string_view (&names)[N], std::string_view a)
+{
+    return std::find(std::begin(names), std::end(names), a) != std::end(names);
+}
+
+// Calls `take(option, value)` for each option that takes a value and has one,
+// in command-line order. An option followed by another option's name, or by
+// nothing, takes nothing: the name after it stays an option ("--scene
+// --quit-at 4" quits at 4 and names no scene).
+template <typename Take>
+void each_option_value(std::span<const std::string> args, Take take)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (!among(kSingleOptions, a) && !among(kInputOptions, a)) continue;
+        if (i + 1 >= args.size() || is_option_name(args[i + 1])) continue;
+        take(a, args[i + 1]);
+        ++i;
+    }
+}
+
 }  // namespace
+
+bool is_option_name(std::string_view a)
+{
+    return among(kFlagOptions, a) || among(kSingleOptions, a) || among(kInputOptions, a);
+}
 
 CommandLine read_command_line(std::span<const std::string> args)
 {
@@ -36,13 +101,16 @@ CommandLine read_command_line(std::span<const std::string> args)
         {&out.burst, "--burst"},
         {&out.quit_at, "--quit-at"},
     };
-    for (const auto& [value, name] : singles) *value = find_arg_value(args, name);
+    each_option_value(args, [&](std::string_view option, const std::string& value) {
+        if (among(kInputOptions, option)) {
+            out.inputs.emplace_back(std::string(option), value);
+            return;
+        }
+        for (const auto& [field, name] : singles)
+            if (name == option && !*field) *field = value;
+    });
     out.no_focus_pause = any_equal(args, "--no-focus-pause");
     out.hitboxes = any_equal(args, "--hitboxes");
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (std::find(std::begin(kInputOptions), std::end(kInputOptions), args[i]) != std::end(kInputOptions))
-            out.inputs.emplace_back(args[i], args[i + 1]);
-    }
     return out;
 }
 
@@ -90,11 +158,27 @@ const ProcessEnv& process_env()
     return *g_env;
 }
 
+std::optional<std::string> help_or_version(std::span<const std::string> args)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "--help" || a == "-h") return std::string(kUsage);
+        if (a == "--version") return fmt::format("vask {}\n", VASK_VERSION);
+        // A value such as "--event -h@1" is not asking for help.
+        if ((among(kSingleOptions, a) || among(kInputOptions, a)) && i + 1 < args.size() &&
+            !is_option_name(args[i + 1]))
+            ++i;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name)
 {
-    auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end() || std::next(it) == args.end()) return std::nullopt;
-    return *std::next(it);
+    std::optional<std::string> found;
+    each_option_value(args, [&](std::string_view option, const std::string& value) {
+        if (option == name && !found) found = value;
+    });
+    return found;
 }
 
 }  // namespace vask

@@ -41,8 +41,9 @@ struct ProcessEnv {
 void set_process_env(ProcessEnv env);
 const ProcessEnv& process_env();
 
-// The argument after the first argument equal to `name`; none when `name` is
-// absent or is the last argument.
+// The value of the first occurrence of the option `name` that has one: the
+// argument after it, unless that is the last argument's absence or another
+// option's name.
 std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name);
 
 // The options without a value.
@@ -55,18 +56,25 @@ inline constexpr std::string_view kSingleOptions[] = {"--data",       "--scene",
 inline constexpr std::string_view kInputOptions[] = {"--click", "--down",  "--up",    "--move",   "--key",
                                                      "--shot",  "--cheat", "--event", "--scroll", "--resize"};
 
+// The usage text for --help (or -h) or the version line for --version, when
+// the command line asks for either; none otherwise.
+std::optional<std::string> help_or_version(std::span<const std::string> args);
+
+// Whether `a` is the name of an option the program knows.
+bool is_option_name(std::string_view a);
+
 // The command line as the program reads it.
 struct CommandLine {
     std::vector<std::string> args;  // every argument, the program name first
-    // The argument after the first argument equal to each single-value option
-    // (find_arg_value); none when the option is absent or last.
+    // Each single-value option's first value (find_arg_value); none when the
+    // option is absent or never followed by a value.
     std::optional<std::string> data, scene, config_dir, progress, options, user, state, trace_events, screenshot, at,
         burst, quit_at;
     // Whether any argument is exactly the flag.
     bool no_focus_pause = false;
     bool hitboxes = false;
-    // Every argument equal to a scripted-input option with the argument after
-    // it, in command-line order (an option as the last argument has none).
+    // Every scripted-input option with its value, in command-line order (one
+    // without a value is left out).
     std::vector<std::pair<std::string, std::string>> inputs;
 };
 

@@ -7,7 +7,7 @@
 namespace vask {
 namespace {
 
-TEST(FindArgValue, takes_the_argument_after_the_first_match)
+TEST(FindArgValue, takes_the_value_of_the_first_occurrence_that_has_one)
 {
     using Args = std::vector<std::string>;
     struct Case {
@@ -16,9 +16,10 @@ TEST(FindArgValue, takes_the_argument_after_the_first_match)
     } cases[] = {
         {{"vask", "--data", "/games/zrr"}, "/games/zrr"},
         {{"vask", "--data", "a", "--data", "b"}, "a"},
-        {{"vask", "--data", "--data"}, "--data"},  // any argument counts as the value
-        {{"vask", "--data"}, std::nullopt},        // last argument: no value
-        {{"vask", "--DATA", "x"}, std::nullopt},   // exact match only
+        {{"vask", "--data", "--data"}, std::nullopt},              // an option's name is never a value
+        {{"vask", "--data", "--scene", "x", "--data", "y"}, "y"},  // the first without a value does not count
+        {{"vask", "--data"}, std::nullopt},                        // last argument: no value
+        {{"vask", "--DATA", "x"}, std::nullopt},                   // exact match only
         {{"vask", "--data=x"}, std::nullopt},
         {{}, std::nullopt},
     };

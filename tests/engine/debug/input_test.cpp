@@ -361,7 +361,7 @@ TEST(HarnessPlugin, registers_only_what_the_command_line_asks_for)
                               "--cheat", "maybe@1", "--state", "launcher"});
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "ignored --click 1,1@x+y: x+y is not a time: seconds (5), +seconds, a scene (menu01) or a scene "
-                  "and seconds (menu01+2)\nignored --cheat maybe@1\n");
+                  "and seconds (menu01+2)\nignored --cheat maybe@1: not win or lose\n");
         World& world = app->world();
         EXPECT_FALSE(world.has_resource<DebugInputs>());  // nothing usable was scripted
         const auto& plan = world.resource<const ScreenshotPlan>();

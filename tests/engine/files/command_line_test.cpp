@@ -33,6 +33,33 @@ TEST(CommandLineTest, scripted_inputs_keep_their_order_and_may_repeat)
     EXPECT_EQ(line.quit_at, "4");
 }
 
+TEST(CommandLineTest, an_option_never_takes_another_options_name_as_its_value)
+{
+    const CommandLine line = read_command_line(Args{"vask", "--scene", "--quit-at", "4", "--key", "--at", "3"});
+    EXPECT_EQ(line.scene, std::nullopt);
+    EXPECT_EQ(line.quit_at, "4");
+    EXPECT_EQ(line.at, "3");
+    EXPECT_TRUE(line.inputs.empty());
+}
+
+TEST(CommandLineTest, help_and_version_are_answered_wherever_they_stand_but_not_as_a_value)
+{
+    for (const Args& args : {Args{"vask", "--help"}, Args{"vask", "-h"}, Args{"vask", "--data", "x", "--help"}}) {
+        const auto text = help_or_version(args);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->starts_with("usage: vask")) << *text;
+        // Every option the program knows has its line.
+        for (std::string_view name : kSingleOptions) EXPECT_NE(text->find(name), std::string::npos) << name;
+        for (std::string_view name : kInputOptions) EXPECT_NE(text->find(name), std::string::npos) << name;
+        for (std::string_view name : kFlagOptions) EXPECT_NE(text->find(name), std::string::npos) << name;
+    }
+    const auto version = help_or_version(Args{"vask", "--version"});
+    ASSERT_TRUE(version.has_value());
+    EXPECT_TRUE(version->starts_with("vask ")) << *version;
+    EXPECT_EQ(help_or_version(Args{"vask", "--event", "-h@1"}), std::nullopt);
+    EXPECT_EQ(help_or_version(Args{"vask", "--data", "x"}), std::nullopt);
+}
+
 TEST(StartOptionsTest, the_environment_switches_are_read_once_into_the_world)
 {
     ProcessEnv env;
