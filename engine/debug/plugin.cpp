@@ -18,6 +18,7 @@
 #include "engine/logic_host/hitboxes.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
+#include "platform/log.hpp"
 
 namespace vask {
 
@@ -28,6 +29,16 @@ void DebugPlugin::build(App& app) const
     app.init_resource<DebugCursor>();
     app.init_resource<DebugClock>();
     app.add_systems(First, system(frame::kTickDebugClock, tick_debug_clock).after(kUpdateTime));
+    // A frame after a scene's activation its first frame has been presented: the mark that start-up
+    // timing (bench/startup.py) waits for.
+    const auto* trace = app.world().get_resource<const TraceLog>();
+    app.add_systems(First,
+                    system("log_first_frames", [seen = trace ? trace->activations.size() : 0](World& world) mutable {
+                        const auto* log = world.get_resource<const TraceLog>();
+                        if (!log) return;
+                        for (; seen < log->activations.size(); ++seen)
+                            log_info("vask::debug", "first frame of {} presented", log->activations[seen].scene);
+                    }));
 
     if (line.screenshot) {
         ScreenshotPlan plan;

@@ -145,7 +145,7 @@ std::pair<float, float> view_offset(const World& world)
 
 bool build_scene_actors(World& world)
 {
-    world.insert_resource(ActorWorldSlot{});
+    reset_actor_slot(world);
     const CurrentScene& scene = world.resource<const CurrentScene>();
     if (!scene.scene_file) return false;
     const SceneFile& file = *scene.scene_file;
@@ -180,7 +180,7 @@ bool build_scene_actors(World& world)
     std::vector<Entity> linked = link_actors_to_entities(world, records);
     auto& slot = world.resource<ActorWorldSlot>();
     slot.actor_entities = std::move(linked);
-    slot.world = std::move(actors);
+    put_slot_world(slot, std::move(actors));
     return false;
 }
 

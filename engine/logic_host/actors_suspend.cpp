@@ -43,8 +43,7 @@ void suspend_scene_actors(World& world)
 {
     const std::string name = world.resource<const ActorWorldSlot>().scene;
     if (!has_named_entry(world, name)) return;
-    std::optional<ActorWorld> actors = std::move(world.resource<ActorWorldSlot>().world);
-    world.resource<ActorWorldSlot>().world.reset();
+    std::optional<ActorWorld> actors = take_slot_world(world.resource<ActorWorldSlot>());
     if (!actors) return;
 
     std::unordered_map<uint32_t, size_t> record_of;  // entity index -> record index
@@ -154,7 +153,7 @@ bool resume_suspended_scene(World& world, std::string_view scene, const std::vec
     std::vector<Entity> linked = link_actors_to_entities(world, records);
     auto& slot = world.resource<ActorWorldSlot>();
     slot.actor_entities = std::move(linked);
-    slot.world = std::move(resumed.world);
+    put_slot_world(slot, std::move(resumed.world));
     return true;
 }
 

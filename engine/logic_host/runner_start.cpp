@@ -111,7 +111,7 @@ void end_scene_logic(World& world)
     world.resource<ClickTaken>().taken = false;
     suspend_scene_actors(world);
     auto& slot = world.resource<ActorWorldSlot>();
-    slot.world.reset();
+    put_slot_world(slot, std::nullopt);
     slot.actor_entities.clear();
     world.resource<PendingScroll>() = PendingScroll{};
 }

@@ -301,7 +301,7 @@ void update_logic_host(World& world)
 {
     // 1-2: the transition hook runs whatever the interface does with the frame.
     const bool had_logic = scene_logic_present(world);
-    const bool has_actors = world.resource<const ActorWorldSlot>().world.has_value();
+    const bool has_actors = actor_world_ref(world) != nullptr;
     const UiInputGate gate = world.resource<const UiInputGate>();
     if (!had_logic) world.resource<ClickTaken>().taken = gate.busy != 0;
     apply_transition_requests(world);
@@ -388,9 +388,9 @@ void update_logic_host(World& world)
     call_logic(world, [&](SceneLogic& logic, EngineHost& host) { logic.update(host, dt); });
 
     // 15-16: what the actors handed over this frame.
-    if (auto& actor_slot = world.resource<ActorWorldSlot>(); actor_slot.world) {
-        std::vector<ActorOutput> queue = std::move(actor_slot.world->output);
-        actor_slot.world->output.clear();
+    if (ActorWorld* actors = actor_world_mut(world)) {
+        std::vector<ActorOutput> queue = std::move(actors->output);
+        actors->output.clear();
         std::vector<ActorOutput> second;
         first_pass(world, std::move(queue), scene_logic_present(world), second);
         second_pass(world, second);

@@ -82,10 +82,11 @@ void move_oscillating_objects(World& world, float dt_ms)
             }
         });
     if (riders.empty()) return;
-    auto& slot = world.resource<ActorWorldSlot>();
-    if (!slot.world) return;
+    world.resource<const ActorWorldSlot>();  // a broken wiring stops here, not silently
+    ActorWorld* actors = actor_world_mut(world);
+    if (!actors) return;
     for (const auto& [row, delta] : riders)
-        if (row < slot.world->actors.size()) slot.world->actors[row].position.x += delta;
+        if (row < actors->actors.size()) actors->actors[row].position.x += delta;
 }
 
 }  // namespace vask

@@ -25,13 +25,44 @@ void report_actor_event(ActorWorldSlot& slot, uint64_t actor, std::string text)
 const ActorWorld* actor_world_ref(const World& world)
 {
     const auto* slot = world.get_resource<const ActorWorldSlot>();
-    return slot && slot->world ? &*slot->world : nullptr;
+    return slot && slot->world && !slot->lent ? &*slot->world : nullptr;
 }
 
 ActorWorld* actor_world_mut(World& world)
 {
     auto* slot = world.get_resource<ActorWorldSlot>();
-    return slot && slot->world ? &*slot->world : nullptr;
+    return slot && slot->world && !slot->lent ? &*slot->world : nullptr;
+}
+
+std::optional<ActorWorld> take_slot_world(ActorWorldSlot& slot)
+{
+    if (slot.lent) return std::nullopt;
+    std::optional<ActorWorld> taken = std::move(slot.world);
+    slot.world.reset();
+    return taken;
+}
+
+void put_slot_world(ActorWorldSlot& slot, std::optional<ActorWorld> actor_world)
+{
+    if (slot.lent) return;
+    slot.world = std::move(actor_world);
+}
+
+void reset_actor_slot(World& world)
+{
+    auto* slot = world.get_resource<ActorWorldSlot>();
+    if (!slot || !slot->lent) {
+        world.insert_resource(ActorWorldSlot{});
+        return;
+    }
+    // The lent world is not touched (the call holds a reference into it); every other field starts afresh.
+    slot->scene.clear();
+    slot->actor_entities.clear();
+    slot->reports.clear();
+    slot->pending.clear();
+    slot->report_seq = 0;
+    slot->takes = 0;
+    slot->player_calls = 0;
 }
 
 std::optional<size_t> reachable_row(const World& world, Entity entity)
@@ -58,27 +89,27 @@ std::pair<uint32_t, uint32_t> actor_slot_counters(const World& world)
 
 namespace detail {
 
-std::optional<ActorWorld> lend_actor_world(World& world)
+ActorWorld* lend_actor_world(World& world)
 {
     auto* slot = world.get_resource<ActorWorldSlot>();
-    if (!slot || !slot->world) return std::nullopt;
-    std::optional<ActorWorld> lent = std::move(slot->world);
-    slot->world.reset();
-    return lent;
+    if (!slot || !slot->world || slot->lent) return nullptr;
+    slot->lent = true;
+    return &*slot->world;
 }
 
-void return_actor_world(World& world, ActorWorld actor_world)
+void return_actor_world(World& world)
 {
     auto& slot = world.resource<ActorWorldSlot>();
+    slot.lent = false;
     std::vector<PendingActorEvent> pending = std::move(slot.pending);
     slot.pending.clear();
+    if (!slot.world) return;
+    ActorWorld& actor_world = *slot.world;
     for (PendingActorEvent& e : pending) {
         if (e.actor >= actor_world.actors.size()) continue;
         set_actor_pending_name(actor_world, e.actor,
                                e.outfit ? std::optional<std::string_view>(*e.outfit) : std::nullopt);
     }
-    // A world put in while this one was out is replaced: the lent one wins.
-    slot.world = std::move(actor_world);
 }
 
 }  // namespace detail

@@ -1,10 +1,10 @@
 // The actor world between logic calls. The engine owns the scene's ActorWorld
-// in ActorWorldSlot and lends it out by value for exactly one call: take it
-// out, call the logic with it and a WorldEngine over the same engine world,
-// deliver the outfit changes queued meanwhile, put it back. While it is lent
-// out every other attempt to reach it finds none, which keeps nested calls
-// apart (an actor operation of the host called from inside actor logic sees
-// no world and takes its fallback).
+// in ActorWorldSlot and lends it out for exactly one call: mark it lent, call
+// the logic with a reference to it and a WorldEngine over the same engine
+// world, deliver the outfit changes queued meanwhile, take it back. The world
+// stays where it is; while it is lent out every other attempt to reach it
+// finds none, which keeps nested calls apart (an actor operation of the host
+// called from inside actor logic sees no world and takes its fallback).
 #pragma once
 
 #include <cstddef>
@@ -44,7 +44,8 @@ inline constexpr size_t kMaxActorReports = 64;
 // The scene's actor world and what lives beside it. Registered by
 // add_world_engine_resources; the actor build replaces the whole value.
 struct ActorWorldSlot {
-    std::optional<ActorWorld> world;  // none before the build, after the logic ended, and while lent out
+    std::optional<ActorWorld> world;  // none before the build and after the logic ended
+    bool lent = false;                // `world` is lent to a logic call: reach it through actor_world_ref/mut
     std::string scene;
     std::vector<Entity> actor_entities;  // per actor row, the entity that shows it
     std::vector<ReportEntry> reports;    // oldest first, at most kMaxActorReports
@@ -58,8 +59,17 @@ struct ActorWorldSlot {
 void report_actor_event(ActorWorldSlot& slot, uint64_t actor, std::string text);
 
 // The world where it lies in the slot; none while it is lent out or absent.
+// Everything but the scope reaches the world through these.
 const ActorWorld* actor_world_ref(const World& world);
 ActorWorld* actor_world_mut(World& world);
+
+// Writers of the slot. While the world is lent out it stays where it is, so
+// that the call holding it keeps a live reference: a take finds none, a world
+// put in is dropped (the lent one comes back and wins), and a reset clears
+// everything beside the world.
+std::optional<ActorWorld> take_slot_world(ActorWorldSlot& slot);
+void put_slot_world(ActorWorldSlot& slot, std::optional<ActorWorld> actor_world);
+void reset_actor_slot(World& world);
 
 // The actor an entity shows is reachable when the entity has an ActorLink, the
 // world lies in its slot (not lent out) and has the row. Queries read it there.
@@ -70,11 +80,11 @@ const Actor* reachable_actor(const World& world, Entity entity);
 std::pair<uint32_t, uint32_t> actor_slot_counters(const World& world);
 
 namespace detail {
-// Steps 1-2 of the scope: the world moved out, or none.
-std::optional<ActorWorld> lend_actor_world(World& world);
-// Steps 4-6: delivers the queued outfit changes and puts the world back
-// (dropping any world put in meanwhile). The slot's absence stops the program.
-void return_actor_world(World& world, ActorWorld actor_world);
+// Steps 1-2 of the scope: the world marked lent, or none (absent, or lent already).
+ActorWorld* lend_actor_world(World& world);
+// Steps 4-6: delivers the queued outfit changes and takes the world back. The
+// slot's absence stops the program.
+void return_actor_world(World& world);
 }  // namespace detail
 
 // The actor-world scope: runs op(ActorWorld&, EngineHost&) with the world lent
@@ -85,16 +95,16 @@ auto with_actor_world(World& world, Op&& op)
 {
     using R = std::invoke_result_t<Op, ActorWorld&, EngineHost&>;
     using Out = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
-    std::optional<ActorWorld> lent = detail::lend_actor_world(world);
+    ActorWorld* lent = detail::lend_actor_world(world);
     if (!lent) return Out{};
     WorldEngine host(world);
     if constexpr (std::is_void_v<R>) {
         std::forward<Op>(op)(*lent, static_cast<EngineHost&>(host));
-        detail::return_actor_world(world, std::move(*lent));
+        detail::return_actor_world(world);
         return Out{true};
     } else {
         R result = std::forward<Op>(op)(*lent, static_cast<EngineHost&>(host));
-        detail::return_actor_world(world, std::move(*lent));
+        detail::return_actor_world(world);
         return Out{std::move(result)};
     }
 }

@@ -114,7 +114,7 @@ bool WorldEngine::is_talking(ObjectId object)
     const auto e = object_entity(world(), object);
     if (!e) return false;
     if (const Actor* a = reachable_actor(world(), *e); a && a->anim.talk_state != 2) return true;
-    const auto name = entity_name(world(), *e);
+    const std::string* name = entity_name_ref(world(), *e);
     if (!name) return false;
     const auto& lines = world().resource<const Talkers>().lines;
     return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return iequals(l.second, *name); });
@@ -196,13 +196,14 @@ void WorldEngine::set_char_model(ObjectId object, std::string_view model)
     if (const auto* link = world().find<const ActorLink>(*e)) {
         const size_t row = link->row;
         auto& slot = world().resource<ActorWorldSlot>();
-        if (!slot.world) {
-            // The world is lent out: the change waits for its return.
+        const ActorWorld* at_hand = actor_world_ref(world());
+        if (!at_hand) {
+            // The world is lent out (or absent): the change waits for its return.
             const std::string character = target ? world().get<const Character>(*target).name : std::string();
             slot.pending.push_back(PendingActorEvent{row, outfit_model_path(trimmed, character)});
             return;
         }
-        if (row < slot.world->actors.size()) {
+        if (row < at_hand->actors.size()) {
             with_actor_world(world(), [&](ActorWorld& w, EngineHost&) {
                 const auto path = outfit_model_path(trimmed, w.actors[row].name);
                 set_actor_pending_name(w, row, path ? std::optional<std::string_view>(*path) : std::nullopt);
@@ -317,14 +318,13 @@ std::optional<ActorWorld> WorldEngine::take_actor_world()
     auto* slot = world().get_resource<ActorWorldSlot>();
     if (!slot) return std::nullopt;
     slot->takes += 1;
-    std::optional<ActorWorld> taken = std::move(slot->world);
-    slot->world.reset();
-    return taken;
+    // A world lent to a call is not there to take.
+    return take_slot_world(*slot);
 }
 
 void WorldEngine::put_actor_world(ActorWorld actor_world)
 {
-    world().resource<ActorWorldSlot>().world = std::move(actor_world);
+    put_slot_world(world().resource<ActorWorldSlot>(), std::move(actor_world));
 }
 
 // ---- numbered members ----

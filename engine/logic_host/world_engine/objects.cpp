@@ -88,9 +88,10 @@ std::optional<ObjectId> WorldEngine::find_object(std::string_view name)
 std::optional<ObjectId> WorldEngine::find_object_nth(std::string_view name, uint32_t n)
 {
     uint32_t skip = n;
+    const EntityNames name_of(world());
     for (Entity e : object_list(world()).scene_objects()) {
-        if (!world().is_alive(e)) continue;
-        const auto found = entity_name(world(), e);
+        // Null for an entity that is gone.
+        const std::string* found = name_of(e);
         if (!found || !iequals(*found, name)) continue;
         if (skip == 0) return e.index;
         --skip;

@@ -87,11 +87,31 @@ std::optional<Entity> object_entity(const World& world, ObjectId id)
     return e;
 }
 
+EntityNames::EntityNames(const World& world)
+    : world_(world),
+      objects_(world.storage<SceneObject>()),
+      boxes_(world.storage<Boxed3d>()),
+      characters_(world.storage<Character>())
+{
+}
+
+const std::string* EntityNames::operator()(Entity entity) const
+{
+    if (!world_.is_alive(entity)) return nullptr;
+    if (const SceneObject* o = objects_ ? objects_->find(entity.index) : nullptr) return &o->name;
+    if (const Boxed3d* b = boxes_ ? boxes_->find(entity.index) : nullptr) return &b->name;
+    if (const Character* c = characters_ ? characters_->find(entity.index) : nullptr) return &c->name;
+    return nullptr;
+}
+
+const std::string* entity_name_ref(const World& world, Entity entity)
+{
+    return EntityNames(world)(entity);
+}
+
 std::optional<std::string> entity_name(const World& world, Entity entity)
 {
-    if (const auto* o = world.find<const SceneObject>(entity)) return o->name;
-    if (const auto* b = world.find<const Boxed3d>(entity)) return b->name;
-    if (const auto* c = world.find<const Character>(entity)) return c->name;
+    if (const std::string* name = entity_name_ref(world, entity)) return *name;
     return std::nullopt;
 }
 

@@ -20,6 +20,11 @@ namespace vask {
 
 class World;
 struct FrameAnim;
+struct SceneObject;
+struct Boxed3d;
+struct Character;
+template <class T>
+class Storage;
 
 // The objects logic can address. The first list holds the scene's own objects
 // in record order (set when the scene's logic starts); the second what was
@@ -56,6 +61,22 @@ std::optional<Entity> object_entity(const World& world, ObjectId id);
 
 // SceneObject name, else Boxed3d name, else Character name.
 std::optional<std::string> entity_name(const World& world, Entity entity);
+// The same name where it lies, for comparing without a copy; null for none.
+const std::string* entity_name_ref(const World& world, Entity entity);
+
+// entity_name_ref for many entities in a row: the three component stores are
+// looked up once. Valid while no component type is added to the world.
+class EntityNames {
+public:
+    explicit EntityNames(const World& world);
+    const std::string* operator()(Entity entity) const;
+
+private:
+    const World& world_;
+    const Storage<SceneObject>* objects_;
+    const Storage<Boxed3d>* boxes_;
+    const Storage<Character>* characters_;
+};
 
 // The record scene_objects reports for one entity; none for an entity that is
 // no scene object, item box or character.

@@ -20,7 +20,8 @@ TEST_F(ActorSlot, a_scope_lends_the_world_once_and_nested_reaches_find_none)
     const ActorWorld* outer = nullptr;
     const bool ran = with_actor_world(world(), [&](ActorWorld& w, EngineHost& host) {
         outer = &w;
-        EXPECT_FALSE(slot().world);
+        EXPECT_TRUE(slot().lent);
+        EXPECT_EQ(actor_world_ref(world()), nullptr);
         // Everything that reaches for the world from inside finds none...
         EXPECT_FALSE(with_actor_world(world(), [](ActorWorld&, EngineHost&) {}));
         EXPECT_FALSE(host.take_actor_world());
@@ -31,8 +32,10 @@ TEST_F(ActorSlot, a_scope_lends_the_world_once_and_nested_reaches_find_none)
         host.put_actor_world(std::move(other));
     });
     EXPECT_TRUE(ran);
-    EXPECT_NE(outer, nullptr);
     ASSERT_TRUE(slot().world);
+    // Lent in place, not moved: the logic worked on the slot's own world.
+    EXPECT_EQ(outer, &*slot().world);
+    EXPECT_FALSE(slot().lent);
     ASSERT_EQ(actors().actors.size(), 1u);
     EXPECT_EQ(actors().actors[0].name, "qj");
     EXPECT_EQ(slot().takes, 1u);  // the failed take still counts
@@ -43,6 +46,33 @@ TEST_F(ActorSlot, a_scope_lends_the_world_once_and_nested_reaches_find_none)
     WorldEngine h = host();
     EXPECT_FALSE(h.take_actor_world());
     EXPECT_EQ(slot().takes, 2u);
+}
+
+TEST_F(ActorSlot, the_engine_side_writers_leave_a_lent_world_in_place)
+{
+    // A scene change reached from inside a call (taking the world to suspend
+    // it, resetting the slot, putting a built one in) must not pull the
+    // world from under the call; afterwards the lent one is back.
+    put_actors(std::nullopt, actor(false, "CHAR", "qj"));
+    slot().scene = "old";
+    with_actor_world(world(), [&](ActorWorld& w, EngineHost&) {
+        EXPECT_FALSE(take_slot_world(slot()));
+        reset_actor_slot(world());
+        EXPECT_TRUE(slot().lent);
+        EXPECT_EQ(slot().scene, "");
+        ActorWorld other;
+        push_actor(other, actor(false, "CHAR", "a"));
+        put_slot_world(slot(), std::move(other));
+        put_slot_world(slot(), std::nullopt);
+        ASSERT_EQ(w.actors.size(), 1u);
+        EXPECT_EQ(w.actors[0].name, "qj");
+    });
+    EXPECT_FALSE(slot().lent);
+    ASSERT_TRUE(slot().world);
+    EXPECT_EQ(actors().actors[0].name, "qj");
+    // Not lent, the same writers act.
+    EXPECT_TRUE(take_slot_world(slot()));
+    EXPECT_FALSE(slot().world);
 }
 
 TEST_F(ActorSlot, take_and_put_move_the_world_and_count_only_takes)
