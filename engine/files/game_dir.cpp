@@ -125,7 +125,7 @@ std::optional<fs::path> find_game_dir(const ProcessEnv& env)
 std::optional<std::string> unreachable_folder_reason(const fs::path& folder)
 {
     std::error_code ec;
-    const auto st = fs::status(folder, ec);
+    (void)fs::status(folder, ec);
     if (!ec) return std::nullopt;
     if (ec == std::errc::no_such_file_or_directory) return std::string("no such folder");
     if (ec == std::errc::filename_too_long) {

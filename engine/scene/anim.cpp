@@ -65,9 +65,9 @@ void step_frame_anim(FrameAnim& anim, float dt)
         const auto [lo, hi] = frame_range(anim);
         const float step = 1.0f / std::max(anim.fps, 0.5f);
         anim.time += dt;
-        auto stop_at_end = [&] {
+        auto stop_at_end = [&anim, first = lo] {
             anim.playing = false;
-            if (!anim.hold) anim.current = lo;
+            if (!anim.hold) anim.current = first;
             if (anim.pause > 0.0f) anim.wait = anim.pause;
         };
         for (int steps = 0; anim.playing && anim.time >= step; ++steps) {

@@ -114,7 +114,9 @@ void setup_ui(World& world)
 
     std::array<std::optional<DrawEntry>, 5> entries;
     if (playing) entries = draw_entries(world, *images);
-    const auto [vx, vy] = camera_view_offset(world);
+    // Named copies, not a structured binding: the lambda below captures them.
+    const auto offset = camera_view_offset(world);
+    const float vx = offset.first, vy = offset.second;
 
     world.query<const UiElem, Sprite, Transform, Visibility>().each(
         [&](const UiElem& elem, Sprite& sprite, Transform& t, Visibility& vis) {

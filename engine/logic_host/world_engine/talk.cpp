@@ -42,7 +42,7 @@ void stop_finished_talkers(World& world)
         for (const auto& [sound, row] : gone) {
             if (row >= w->actors.size()) continue;
             const bool still_talking =
-                std::any_of(remaining.begin(), remaining.end(), [&](const auto& t) { return t.second == row; });
+                std::any_of(remaining.begin(), remaining.end(), [r = row](const auto& t) { return t.second == r; });
             if (!still_talking) (void)set_actor_talking(*w, row, false);
         }
     }

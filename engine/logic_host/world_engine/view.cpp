@@ -41,7 +41,9 @@ std::optional<std::pair<float, float>> logic_point_on_window(World& world, float
     const auto window = primary_window(world);
     if (!window) return std::nullopt;
     const WindowResolution& res = world.get<const Window>(*window).resolution;
-    const auto [vx, vy] = current_view_offset(world);
+    // Named copies, not a structured binding: the lambda below captures them.
+    const auto offset = current_view_offset(world);
+    const float vx = offset.first, vy = offset.second;
     std::optional<std::pair<float, float>> out;
     world.query<const Camera, const Camera2d, const Projection, const GlobalTransform>().without<RenderLayers>().each(
         [&](const Camera& camera, const Camera2d&, const Projection& projection, const GlobalTransform& global) {
