@@ -37,7 +37,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    vask::set_process_env(vask::ProcessEnv::capture(args, exe, vask::current_user_id()));
+    auto env = vask::ProcessEnv::capture(args, exe, vask::current_user_id());
+    if (auto why = vask::start_refusal(env, *embedded ? &**embedded : nullptr)) {
+        std::cerr << fmt::format("{}\n", *why);
+        return 2;
+    }
+    vask::set_process_env(std::move(env));
     vask::App app;
     vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded));
     return app.run();

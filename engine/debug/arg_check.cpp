@@ -44,6 +44,21 @@ std::optional<std::string> single_value_problem(std::string_view option, std::st
 
 }  // namespace
 
+std::optional<std::string> first_usable_value(const CommandLine& line, std::string_view option)
+{
+    for (const auto& [name, value] : line.singles)
+        if (name == option && !single_value_problem(name, value)) return value;
+    return std::nullopt;
+}
+
+void use_first_usable_values(CommandLine& line)
+{
+    line.at = first_usable_value(line, "--at");
+    line.burst = first_usable_value(line, "--burst");
+    line.quit_at = first_usable_value(line, "--quit-at");
+    line.state = first_usable_value(line, "--state");
+}
+
 std::vector<std::string> check_command_line(std::span<const std::string> args)
 {
     std::vector<std::string> out;
@@ -73,9 +88,13 @@ std::vector<std::string> check_command_line(std::span<const std::string> args)
         }
         ++i;
         if (single) {
-            if (!seen.insert(a).second) {
+            const auto why = single_value_problem(a, value);
+            // A rejected value of these does not take the place of a later one.
+            if (why && among(kFirstUsableOptions, a)) {
+                out.push_back(fmt::format("ignored {} {}: {}", a, value, *why));
+            } else if (!seen.insert(a).second) {
                 out.push_back(fmt::format("ignored {} {}: only the first {} counts", a, value, a));
-            } else if (auto why = single_value_problem(a, value)) {
+            } else if (why) {
                 out.push_back(fmt::format("ignored {} {}: {}", a, value, *why));
             }
             continue;

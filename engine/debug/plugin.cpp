@@ -24,7 +24,8 @@ namespace vask {
 
 void DebugPlugin::build(App& app) const
 {
-    const CommandLine line = args ? read_command_line(*args) : start_options(app.world()).command_line;
+    CommandLine line = args ? read_command_line(*args) : start_options(app.world()).command_line;
+    use_first_usable_values(line);
 
     app.init_resource<DebugCursor>();
     app.init_resource<DebugClock>();

@@ -106,6 +106,7 @@ CommandLine read_command_line(std::span<const std::string> args)
             out.inputs.emplace_back(std::string(option), value);
             return;
         }
+        out.singles.emplace_back(std::string(option), value);
         for (const auto& [field, name] : singles)
             if (name == option && !*field) *field = value;
     });

@@ -70,6 +70,9 @@ struct CommandLine {
     // option is absent or never followed by a value.
     std::optional<std::string> data, scene, config_dir, progress, options, user, state, trace_events, screenshot, at,
         burst, quit_at;
+    // Every single-value option with its value, in command-line order, so that
+    // a consumer that checks values can take the first usable one.
+    std::vector<std::pair<std::string, std::string>> singles;
     // Whether any argument is exactly the flag.
     bool no_focus_pause = false;
     bool hitboxes = false;

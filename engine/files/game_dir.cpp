@@ -160,6 +160,60 @@ StartFolder start_game_folder(const ProcessEnv& env)
     return out;
 }
 
+namespace {
+
+// The scene files a scene needs before anything of it can show; none when both are there.
+std::optional<std::string> missing_scene_file(const Vfs& data, std::string_view scene)
+{
+    for (const std::string& path : {fmt::format("Scenes/{}.scn3", scene), fmt::format("Sceneart/{}.omt", scene)})
+        if (!vfs_exists(data, path)) return path;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embedded)
+{
+    const CommandLine line = read_command_line(env.args);
+    const bool at_once = line.state == "loading" || line.state == "playing";
+    if (!line.data && !line.scene && !at_once && !embedded) return std::nullopt;
+    std::optional<fs::path> folder;
+    if (line.data) {
+        const fs::path given = path_from_utf8(*line.data);
+        if (const auto unreachable = unreachable_folder_reason(given))
+            return fmt::format("--data {}: {}", path_text(given), *unreachable);
+        if (!is_game_dir(given))
+            return fmt::format(
+                "--data {}: does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)",
+                path_text(given));
+        folder = given;
+    } else if (!embedded) {
+        folder = find_game_dir(env);
+    }
+    std::optional<Vfs> opened;
+    const Vfs* data = embedded;
+    std::string where = "the game data built into this program";
+    if (!data && folder) {
+        auto vfs = open_game_data(*folder);
+        if (!vfs) return fmt::format("{}: {}", path_text(*folder), vfs.error());
+        opened = std::move(*vfs);
+        data = &*opened;
+        where = path_text(*folder);
+    }
+    if (!data) {
+        // The launcher asks for the folder; a run that skips it has nothing to play.
+        if (!at_once) return std::nullopt;
+        return fmt::format("--state {}: no game folder found (give --data <installed game folder>)", *line.state);
+    }
+    if (auto missing = missing_scene_file(*data, "menu01"))
+        return fmt::format("{}: not the whole game: {} is missing", where, *missing);
+    if (line.scene) {
+        if (auto missing = missing_scene_file(*data, *line.scene))
+            return fmt::format("--scene {}: no such scene in {} ({} is missing)", *line.scene, where, *missing);
+    }
+    return std::nullopt;
+}
+
 SaveGameDirResult save_game_dir(const ProcessEnv& env, const fs::path& folder)
 {
     SaveGameDirResult result;

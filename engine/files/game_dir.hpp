@@ -16,6 +16,7 @@
 
 #include "base/files.hpp"
 #include "engine/files/command_line.hpp"
+#include "engine/files/vfs.hpp"
 
 namespace vask {
 
@@ -57,6 +58,15 @@ struct StartFolder {
     std::optional<std::string> problem;
 };
 StartFolder start_game_folder(const ProcessEnv& env);
+
+// Why the game cannot start as the command line asks, so that the program
+// ends with the reason instead of showing a black screen: --data naming a
+// folder that is not the game; game data (`embedded`, else the folder found)
+// lacking the first scene, menu01; --scene naming a scene the data lacks;
+// --state loading or playing with no game data at all. None when it can start,
+// and when nothing asks for the game at once (the launcher then says what is
+// wrong with the folder).
+std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embedded);
 
 // The outcome of remembering a folder: an error when the write failed; a
 // warning text when nothing was saved for another reason (the caller logs it

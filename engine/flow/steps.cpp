@@ -1,5 +1,7 @@
 #include "engine/flow/steps.hpp"
 
+#include <fmt/format.h>
+
 #include <vector>
 
 #include "base/arith.hpp"
@@ -8,6 +10,7 @@
 #include "engine/core/frame_order.hpp"
 #include "engine/core/hooks.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/files/vfs.hpp"
 #include "engine/state/app_state.hpp"
 #include "engine/state/game_state.hpp"
 #include "engine/state/plugin.hpp"
@@ -94,6 +97,15 @@ void request_scene(World& world, std::string_view arg)
         const int32_t n = parse_int_lenient(name.substr(name.size() - 1));
         name.remove_suffix(2);
         start_point = static_cast<int16_t>(n > 0 ? n - 1 : 0);
+    }
+    // A scene the game data lacks would load nothing and leave a black screen
+    // that no key leaves: the player stays in the scene they are in.
+    if (const auto* data = world.get_resource<const Vfs>(); data && !current.empty()) {
+        for (const std::string& path : {fmt::format("Scenes/{}.scn3", name), fmt::format("Sceneart/{}.omt", name)}) {
+            if (vfs_exists(*data, path)) continue;
+            log_error(kLog, "scene {}: {} is missing from the game data; staying in {}", name, path, current);
+            return;
+        }
     }
     const auto visited_hook = game_hooks(world).scene_visited;
     const bool visited = visited_hook && visited_hook(world, name);

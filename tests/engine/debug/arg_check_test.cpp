@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/debug/args.hpp"
+#include "engine/files/command_line.hpp"
+
 namespace vask {
 namespace {
 
@@ -79,6 +82,50 @@ TEST(CommandLineCheck, every_option_and_value_that_will_not_be_used_is_named)
          {"ignored --options 11111: not up to four characters, digits setting story, music, captions and sound"}},
     };
     for (const auto& c : cases) EXPECT_EQ(check_command_line(c.args), c.lines) << ::testing::PrintToString(c.args);
+}
+
+// The check and the consumers agree on which value counts: the first the
+// option can use, so a rejected value neither counts as "the first" nor hides
+// a good one behind it.
+TEST(CommandLineCheck, a_rejected_value_does_not_count_as_the_first)
+{
+    const std::string bad_time =
+        "ignored --quit-at 5s: not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+        std::optional<std::string> used;
+        Lines lines;
+    } cases[] = {
+        {{"vask", "--quit-at", "5s", "--quit-at", "4"}, "--quit-at", "4", {bad_time}},
+        {{"vask", "--quit-at", "4", "--quit-at", "5s"}, "--quit-at", "4", {bad_time}},
+        {{"vask", "--quit-at", "4", "--quit-at", "6"},
+         "--quit-at",
+         "4",
+         {"ignored --quit-at 6: only the first --quit-at counts"}},
+        {{"vask", "--quit-at", "5s"}, "--quit-at", std::nullopt, {bad_time}},
+        {{"vask", "--state", "menu", "--state", "loading"},
+         "--state",
+         "loading",
+         {"ignored --state menu: not launcher, loading or playing"}},
+        {{"vask", "--at", "x", "--at", "4.5", "--burst", "0x", "--burst", "3"},
+         "--at",
+         "4.5",
+         {"ignored --at x: not a number of seconds (2 is used)", "ignored --burst 0x: not a count (1 is used)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(check_command_line(c.args), c.lines);
+        const CommandLine line = read_command_line(c.args);
+        EXPECT_EQ(first_usable_value(line, c.option), c.used);
+    }
+    // The run ends at the usable time.
+    const std::vector<std::string> args = {"vask", "--quit-at", "5s", "--quit-at", "4"};
+    CommandLine line = read_command_line(args);
+    use_first_usable_values(line);
+    const auto inputs = parse_scripted_inputs(line, nullptr);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].time, parse_debug_time("4"));
 }
 
 }  // namespace

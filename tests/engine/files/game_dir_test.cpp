@@ -155,6 +155,60 @@ TEST_F(FindGameDir, a_data_folder_that_is_not_the_game_is_named_with_the_reason)
     EXPECT_EQ(start.problem, "--data " + (dir / "empty").string() + expected + "; using " + (dir / "game").string());
 }
 
+TEST_F(FindGameDir, a_start_that_would_show_nothing_is_refused_with_the_reason)
+{
+    const fs::path game = dir / "game";
+    make_test_game_folder(game);
+    for (const char* file :
+         {"Scenes/menu01.scn3", "Sceneart/menu01.omt", "Scenes/map.scn3", "Sceneart/map.omt", "Scenes/half.scn3"})
+        write_test_file(game / file, "x");
+    const fs::path no_menu = dir / "no_menu";
+    make_test_game_folder(no_menu);
+    write_test_file(no_menu / "Scenes/menu01.scn3", "x");
+    fs::create_directories(dir / "empty");
+    const std::string g = game.string();
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {{"vask"}, std::nullopt},
+        {{"vask", "--state", "launcher"}, std::nullopt},
+        {{"vask", "--data", g}, std::nullopt},
+        {{"vask", "--data", g, "--scene", "map", "--state", "loading"}, std::nullopt},
+        {{"vask", "--data", g, "--scene", "MAP"}, std::nullopt},
+        {{"vask", "--data", g, "--scene", "nosuchscene"},
+         "--scene nosuchscene: no such scene in " + g + " (Scenes/nosuchscene.scn3 is missing)"},
+        {{"vask", "--data", g, "--scene", "half"},
+         "--scene half: no such scene in " + g + " (Sceneart/half.omt is missing)"},
+        {{"vask", "--data", (dir / "empty").string()},
+         "--data " + (dir / "empty").string() +
+             ": does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)"},
+        {{"vask", "--data", (dir / "gone").string(), "--state", "loading"},
+         "--data " + (dir / "gone").string() + ": no such folder"},
+        {{"vask", "--data", no_menu.string()},
+         no_menu.string() + ": not the whole game: Sceneart/menu01.omt is missing"},
+        // Nothing found: the launcher asks for the folder, unless the run skips it.
+        {{"vask", "--scene", "map"}, std::nullopt},
+        {{"vask", "--state", "loading"}, "--state loading: no game folder found (give --data <installed game folder>)"},
+    };
+    for (const auto& c : cases) {
+        env.args = c.args;
+        EXPECT_EQ(start_refusal(env, nullptr), c.refusal) << testing::PrintToString(c.args);
+    }
+    // The folder the search finds, and data built into the program, are checked the same way.
+    env.vars["VASK_DATA"] = no_menu.string();
+    env.args = {"vask", "--state", "playing"};
+    EXPECT_EQ(start_refusal(env, nullptr), no_menu.string() + ": not the whole game: Sceneart/menu01.omt is missing");
+    auto packed = open_game_data(game);
+    ASSERT_TRUE(packed);
+    env.args = {"vask", "--scene", "nosuchscene"};
+    EXPECT_EQ(start_refusal(env, &*packed),
+              "--scene nosuchscene: no such scene in the game data built into this program (Scenes/nosuchscene.scn3 is "
+              "missing)");
+    env.args = {"vask"};
+    EXPECT_EQ(start_refusal(env, &*packed), std::nullopt);
+}
+
 TEST_F(FindGameDir, settings_that_are_not_utf8_are_skipped)
 {
     make_test_game_folder(dir / "c");

@@ -47,7 +47,8 @@ fs::path scratch_root()
 }
 
 // A game folder holding only the given movies, opened as the game file layer of `app`.
-void use_movies(App& app, const std::map<std::string, Bytes>& movies)
+// `others`: further files, empty, so that the flow finds a scene there.
+void use_movies(App& app, const std::map<std::string, Bytes>& movies, const std::vector<std::string>& others = {})
 {
     static int counter = 0;
     const fs::path root = scratch_root() / ("movie-test-" + std::to_string(++counter));
@@ -56,6 +57,10 @@ void use_movies(App& app, const std::map<std::string, Bytes>& movies)
     for (const auto& [name, bytes] : movies) {
         std::ofstream out(root / "Movies" / (name + ".bik"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const std::string& path : others) {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path, std::ios::binary);
     }
     auto vfs = open_game_folder(root);
     ASSERT_TRUE(vfs);
@@ -392,7 +397,8 @@ TEST_F(MovieTest, leaving_playing_ends_a_movie_over_the_scene_but_not_a_full_scr
 {
     auto app = test::make_playing_app("world01");
     World& world = app->world();
-    use_movies(*app, {{"mover", make_solid_movie(16, 16, 60, 40, 200, 40, 22050)}});
+    use_movies(*app, {{"mover", make_solid_movie(16, 16, 60, 40, 200, 40, 22050)}},
+               {"Scenes/zrbg01.scn3", "Sceneart/zrbg01.omt"});
     send_step(*app, "movie mover");
     step(*app, 2);
     ASSERT_NE(player(*app), nullptr);

@@ -281,6 +281,27 @@ TEST_F(SceneLoad, a_missing_scene_or_art_archive_loads_nothing_and_activates_not
     }
 }
 
+TEST_F(SceneLoad, a_flow_step_to_a_scene_the_game_lacks_keeps_the_player_where_they_are)
+{
+    SceneGame game("scene_load_lacking");
+    game.scene("here", {write_camera({}), write_sprite(sprite("front", 0, 0, 0))});
+    game.art("here", {solid_canvas_entry(1, "front", 2, 2, 1, 2, 3)});
+    game.scene("noart", {write_camera({}), write_sprite(sprite("front", 0, 0, 0))});
+    const Vfs vfs = game.open();
+    auto app = play_scene(vfs, "here");
+    World& w = app->world();
+    for (const char* step_text : {"scene nofile", "scene noart", "scene NOFILEp2"}) {
+        SCOPED_TRACE(step_text);
+        send_step(*app, step_text);
+        step(*app, 5);
+        EXPECT_EQ(app_state(*app), AppState::Playing);
+        EXPECT_EQ(w.resource<const CurrentScene>().name, "here");
+        EXPECT_TRUE(w.resource<const CurrentScene>().scene_file.has_value());
+        EXPECT_TRUE(object_named(*app, "front").has_value());
+        EXPECT_FALSE(w.resource<const GameState>().pending_scene.has_value());
+    }
+}
+
 TEST_F(SceneLoad, find_object_entity_ignores_case_and_spots_and_takes_the_earliest_record)
 {
     SceneGame game("scene_find");

@@ -126,7 +126,10 @@ TEST(ScriptStart, a_scene_change_ends_the_script_unless_it_left_a_follow_up)
 TEST(ScriptStart, an_opening_transition_is_spent_on_the_next_scene_that_loads_or_dropped)
 {
     ScriptGame game;
-    game.script("lost", {{"transition", "nextscene", "3"}, {"scene", "nosuch"}});
+    game.script("lost", {{"transition", "nextscene", "3"}, {"scene", "broken"}});
+    // Present, so the flow goes there, but unreadable, so nothing loads.
+    game.file("Scenes/broken.scn3", {'n', 'o', 'n', 'e'});
+    game.file("Sceneart/broken.omt", {'n', 'o', 'n', 'e'});
     game.script("found", {{"transition", "nextscene", "3"}, {"scene", "sc01"}});
     auto app = game.play();
     World& w = app->world();
