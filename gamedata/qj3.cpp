@@ -1,29 +1,12 @@
 #include "gamedata/qj3.hpp"
 
 #include <algorithm>
-#include <atomic>
 
 #include "base/bytes.hpp"
 #include "base/escape.hpp"
 #include "base/utf8.hpp"
 
 namespace vask {
-
-namespace {
-
-std::atomic<uint8_t> g_scramble_key{kDefaultScrambleKey};
-
-}  // namespace
-
-uint8_t scramble_key()
-{
-    return g_scramble_key.load(std::memory_order_relaxed);
-}
-
-void set_scramble_key(uint8_t key)
-{
-    g_scramble_key.store(key, std::memory_order_relaxed);
-}
 
 std::optional<uint8_t> learn_scramble_key(std::span<const uint8_t> bytes)
 {
@@ -45,11 +28,6 @@ std::string unscramble_line(std::span<const uint8_t> bytes, uint8_t key)
         append_utf8(out, static_cast<uint8_t>(b ^ key));
     }
     return out;
-}
-
-std::string unscramble_line(std::span<const uint8_t> bytes)
-{
-    return unscramble_line(bytes, scramble_key());
 }
 
 GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes, uint8_t key)
@@ -80,16 +58,6 @@ GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes, uint8_t 
     if (r.remaining() != 0)
         return gamedata_error(GamedataError::format(fmt::format("{} trailing bytes after {} lines", r.remaining(), n)));
     return lines;
-}
-
-GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes)
-{
-    return read_line_file(bytes, scramble_key());
-}
-
-GamedataResult<LineFile> load_lines(std::span<const uint8_t> bytes)
-{
-    return read_line_file(bytes);
 }
 
 std::string text_file_path(std::string_view name)

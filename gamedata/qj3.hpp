@@ -26,14 +26,9 @@ namespace vask {
 using LineFile = std::vector<std::string>;
 
 // Our guess at the game's scramble byte. The installed data decides: the
-// engine learns the real one with learn_scramble_key and installs it with
-// set_scramble_key when the game data is opened.
+// engine learns the real one with learn_scramble_key when the game data is
+// opened and passes it to the readers below.
 inline constexpr uint8_t kDefaultScrambleKey = 0x9D;
-
-// The key used by the readers below unless one is passed; process-wide, safe
-// to read from any thread.
-uint8_t scramble_key();
-void set_scramble_key(uint8_t key);
 
 // The key a line file of two or more lines was written with: the last stored
 // byte of the first record is the key XOR '\n'. Nothing when the file has fewer
@@ -41,14 +36,9 @@ void set_scramble_key(uint8_t key);
 // the key so found.
 std::optional<uint8_t> learn_scramble_key(std::span<const uint8_t> bytes);
 
-GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes);
 GamedataResult<LineFile> read_line_file(std::span<const uint8_t> bytes, uint8_t key);
 
-// The entry the script starter reads caption tables through; same as read_line_file.
-GamedataResult<LineFile> load_lines(std::span<const uint8_t> bytes);
-
 // One record's bytes unscrambled to UTF-8; a trailing newline is kept.
-std::string unscramble_line(std::span<const uint8_t> bytes);
 std::string unscramble_line(std::span<const uint8_t> bytes, uint8_t key);
 
 // The game file of a text table named without extension ("Text/menu1" or
@@ -276,9 +266,10 @@ std::string_view script_keyword(size_t kind);
 // "walk: expected at least 2 argument(s), got 1".
 Expected<ScriptCommand, std::string> parse_command(std::string_view line);
 
-// A whole script file, one command per line (blank lines become empty Events).
-// A line that does not parse fails the whole file with "line {}: {}".
-GamedataResult<std::vector<ScriptCommand>> load_script(std::span<const uint8_t> bytes);
+// A whole script file read with `key`, one command per line (blank lines
+// become empty Events). A line that does not parse fails the whole file with
+// "line {}: {}".
+GamedataResult<std::vector<ScriptCommand>> load_script(std::span<const uint8_t> bytes, uint8_t key);
 
 // Argument readers, shared with the flow steps and the condition language.
 // Numbers never fail: unreadable text gives 0, too large integers saturate.

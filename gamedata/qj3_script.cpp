@@ -324,9 +324,9 @@ Expected<ScriptCommand, std::string> parse_command(std::string_view line)
     return build(kind, fields);
 }
 
-GamedataResult<std::vector<ScriptCommand>> load_script(std::span<const uint8_t> bytes)
+GamedataResult<std::vector<ScriptCommand>> load_script(std::span<const uint8_t> bytes, uint8_t key)
 {
-    auto lines = read_line_file(bytes);
+    auto lines = read_line_file(bytes, key);
     if (!lines) return gamedata_error(std::move(lines).error());
     std::vector<ScriptCommand> commands;
     commands.reserve(lines->size());

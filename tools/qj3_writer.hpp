@@ -14,11 +14,11 @@ namespace vask {
 // exactly as it decodes (Latin-1 range only), newline included where wanted.
 // Throws std::invalid_argument for more than 65535 records or a record longer
 // than 65535 bytes.
-std::vector<uint8_t> write_line_records(const std::vector<std::string>& records, uint8_t key = scramble_key());
+std::vector<uint8_t> write_line_records(const std::vector<std::string>& records, uint8_t key = kDefaultScrambleKey);
 
 // A line file of lines: '\n' is added after every line but the last (after the
 // last too when asked).
-std::vector<uint8_t> write_line_file(const std::vector<std::string>& lines, uint8_t key = scramble_key(),
+std::vector<uint8_t> write_line_file(const std::vector<std::string>& lines, uint8_t key = kDefaultScrambleKey,
                                      bool newline_after_last = false);
 
 // One command as a tab-separated script line that parses back to it. Texts
@@ -27,7 +27,7 @@ std::string format_command(const ScriptCommand& command);
 
 // A script file: a line file of the given lines, fields joined by tabs.
 std::vector<uint8_t> write_script_lines(const std::vector<std::vector<std::string>>& lines,
-                                        uint8_t key = scramble_key());
-std::vector<uint8_t> write_script(const std::vector<ScriptCommand>& commands, uint8_t key = scramble_key());
+                                        uint8_t key = kDefaultScrambleKey);
+std::vector<uint8_t> write_script(const std::vector<ScriptCommand>& commands, uint8_t key = kDefaultScrambleKey);
 
 }  // namespace vask

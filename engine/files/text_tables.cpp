@@ -1,7 +1,5 @@
 #include "engine/files/text_tables.hpp"
 
-#include <fmt/format.h>
-
 #include "platform/app.hpp"
 #include "platform/log.hpp"
 
@@ -35,16 +33,7 @@ LineFile read_text_table(const World& world, std::string_view path)
 
 GamedataResult<std::vector<ScriptCommand>> read_script(std::span<const uint8_t> bytes, uint8_t key)
 {
-    auto lines = read_line_file(bytes, key);
-    if (!lines) return gamedata_error(std::move(lines).error());
-    std::vector<ScriptCommand> commands;
-    commands.reserve(lines->size());
-    for (size_t i = 0; i < lines->size(); ++i) {
-        auto c = parse_command((*lines)[i]);
-        if (!c) return gamedata_error(GamedataError::format(fmt::format("line {}: {}", i + 1, c.error())));
-        commands.push_back(std::move(*c));
-    }
-    return commands;
+    return load_script(bytes, key);
 }
 
 TextKey learn_text_key_from(const Vfs& vfs)

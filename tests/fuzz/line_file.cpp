@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (auto learned = vask::learn_scramble_key(file)) {
         if (!vask::read_line_file(file, *learned)) std::abort();
     }
-    vask::set_scramble_key(key);
-    (void)vask::load_script(file);
+    (void)vask::load_script(file, key);
     return 0;
 }
 
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     vask::fuzz::init_fuzz_target(argc, argv, 1 << 18, {".qj3"}, {}, [](vask::fuzz::Bytes file) {
-        file.insert(file.begin(), vask::scramble_key());
+        file.insert(file.begin(), vask::kDefaultScrambleKey);
         return file;
     });
     return 0;

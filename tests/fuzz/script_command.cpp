@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         const auto scratch = std::filesystem::temp_directory_path() / ("vask-fuzz-lines-" + std::to_string(getpid()));
         for (const std::string& file : vask::write_sample_game(scratch)) {
             if (!vask::fuzz::ends_with_any(file, {".qj3"})) continue;
-            auto lines = vask::read_line_file(vask::fuzz::read_all(scratch / file), vask::scramble_key());
+            auto lines = vask::read_line_file(vask::fuzz::read_all(scratch / file), vask::kDefaultScrambleKey);
             if (!lines) continue;
             for (const std::string& line : *lines)
                 seeds.emplace_back("line-" + std::to_string(seeds.size()), vask::fuzz::Bytes(line.begin(), line.end()));

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (std::getenv("VASK_FUZZ_SEEDS")) {
         for (const auto& entry : std::filesystem::directory_iterator(g.game_folder() / "Scripts")) {
             const auto bytes = vask::fuzz::read_all(entry.path());
-            auto lines = vask::read_line_file(bytes, vask::scramble_key());
+            auto lines = vask::read_line_file(bytes, vask::kDefaultScrambleKey);
             if (!lines || entry.path().stem() == "fuzz") continue;
             std::string text;
             for (const std::string& line : *lines) {

@@ -95,15 +95,9 @@ TEST(LineFile, learns_the_key_a_file_was_written_with)
     damaged.pop_back();
     EXPECT_EQ(learn_scramble_key(damaged), std::nullopt);
 
-    const uint8_t saved = scramble_key();
-    set_scramble_key(*learn_scramble_key(two));
-    auto lines = read_line_file(two);
-    auto via_caption_entry = load_lines(two);
-    set_scramble_key(saved);
+    auto lines = read_line_file(two, *learn_scramble_key(two));
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, (LineFile{"first", "second"}));
-    ASSERT_TRUE(via_caption_entry);
-    EXPECT_EQ(*via_caption_entry, *lines);
 }
 
 TEST(LineFile, unscrambles_to_utf8_and_keeps_the_newline)

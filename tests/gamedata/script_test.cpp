@@ -163,29 +163,31 @@ TEST(Script, loads_a_script_written_by_hand)
     const Bytes bytes{0x02, 0x00, 0x09, 0x00, 'w',  'a', 'l', 'k', '\t', '1',
                       '\t', '2',  '\n', 0x04, 0x00, 'l', 'o', 'o', 'p'};
     EXPECT_EQ(write_script({Walk{1.0f, 2.0f}, Loop{}}, 0), bytes);
-    const uint8_t saved = scramble_key();
-    set_scramble_key(0);
-    auto script = load_script(bytes);
-    set_scramble_key(saved);
+    auto script = load_script(bytes, 0);
     ASSERT_TRUE(script) << script.error().to_string();
     EXPECT_EQ(*script, (std::vector<ScriptCommand>{Walk{1.0f, 2.0f}, Loop{}}));
 }
 
 TEST(Script, rejects_the_whole_file_at_its_first_bad_line)
 {
-    const uint8_t key = scramble_key();
-    auto bad = load_script(write_script_lines({{"setchar", "qj"}, {}, {"walk", "1"}, {"if"}}, key));
+    const uint8_t key = 0x4E;
+    auto bad = load_script(write_script_lines({{"setchar", "qj"}, {}, {"walk", "1"}, {"if"}}, key), key);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, GamedataError::Kind::Format);
     EXPECT_EQ(bad.error().to_string(), "line 3: walk: expected at least 2 argument(s), got 1");
 
-    auto truncated = load_script(Bytes{0x01});
+    auto truncated = load_script(Bytes{0x01}, key);
     ASSERT_FALSE(truncated);
     EXPECT_EQ(truncated.error().to_string(), "truncated line count at offset 0x0");
 
-    auto blank = load_script(write_script_lines({{"setchar", "qj"}, {}, {"Wave"}}, key));
+    const Bytes good = write_script_lines({{"setchar", "qj"}, {}, {"Wave"}}, key);
+    auto blank = load_script(good, key);
     ASSERT_TRUE(blank);
     EXPECT_EQ(*blank, (std::vector<ScriptCommand>{SetChar{"qj"}, Event{"", {}}, Event{"Wave", {}}}));
+    // Another key turns the first newline into something else: the file does not read.
+    auto other_key = load_script(good, kDefaultScrambleKey);
+    ASSERT_FALSE(other_key);
+    EXPECT_EQ(other_key.error().to_string(), "line 1 of 3 has no newline");
 }
 
 TEST(Script, written_commands_parse_back_unchanged)
@@ -237,10 +239,7 @@ TEST(Script, written_commands_parse_back_unchanged)
     for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].index(), i);
 
     const uint8_t key = 0x71;
-    const uint8_t saved = scramble_key();
-    set_scramble_key(key);
-    auto script = load_script(write_script(all, key));
-    set_scramble_key(saved);
+    auto script = load_script(write_script(all, key), key);
     ASSERT_TRUE(script) << script.error().to_string();
     EXPECT_EQ(*script, all);
 }

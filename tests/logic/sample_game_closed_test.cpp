@@ -313,7 +313,7 @@ private:
         const auto* bytes = folder_.bytes("Scripts/" + name + ".qj3");
         need(bytes != nullptr, "Scripts/" + name + ".qj3", from);
         if (!bytes) return;
-        auto script = load_script(*bytes);
+        auto script = load_script(*bytes, kDefaultScrambleKey);
         need(script.has_value(), "a readable Scripts/" + name + ".qj3", from);
         if (!script) return;
         for (const ScriptCommand& c : *script) {

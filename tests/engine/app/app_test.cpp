@@ -111,7 +111,6 @@ TEST(AppTest, a_game_written_with_its_own_text_key_shows_its_own_title_and_texts
     world.insert_resource(*open_game_folder(dir / "plain"));
     test::step(*app);
     EXPECT_EQ(text_key(world), kDefaultScrambleKey);
-    EXPECT_EQ(scramble_key(), kDefaultScrambleKey);  // the engine leaves the process-wide key alone
     EXPECT_EQ(log.count(LogLevel::info, "vask::files", "(built in)"), 1u);
 }
 

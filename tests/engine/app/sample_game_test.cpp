@@ -150,7 +150,7 @@ TEST_F(SampleGame, font_has_four_full_sets_that_draw_text)
 TEST_F(SampleGame, text_tables_and_scripts_parse)
 {
     auto lines = [&](std::string_view name) {
-        auto f = read_line_file(read(text_file_path(name)));
+        auto f = read_line_file(read(text_file_path(name)), kDefaultScrambleKey);
         EXPECT_TRUE(f) << name;
         return f ? std::move(f).value() : LineFile{};
     };
@@ -161,7 +161,7 @@ TEST_F(SampleGame, text_tables_and_scripts_parse)
 
     for (const std::string& rel : *files_) {
         if (rel.rfind("Scripts/", 0) != 0) continue;
-        auto script = load_script(read(rel));
+        auto script = load_script(read(rel), kDefaultScrambleKey);
         ASSERT_TRUE(script) << rel;
         EXPECT_FALSE(script->empty()) << rel;
     }
@@ -183,7 +183,7 @@ TEST_F(SampleGame, every_game_is_reached_by_clicks_from_the_main_menu)
         if (verb == "scene") {
             if (reached.insert(target).second) todo.push_back(target);
         } else if (verb == "script") {
-            auto script = load_script(read("Scripts/" + target + ".qj3"));
+            auto script = load_script(read("Scripts/" + target + ".qj3"), kDefaultScrambleKey);
             ASSERT_TRUE(script) << target;
             for (const ScriptCommand& c : *script)
                 if (const auto* s = std::get_if<cmd::Scene>(&c)) follow("scene " + s->name);
