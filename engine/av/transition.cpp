@@ -25,14 +25,17 @@ constexpr std::string_view kLog = "vask::transition";
 struct KindInfo {
     std::string_view word;
     std::string_view name;
+    float upper, lower;  // where the bars are placed when they have no position yet
+    uint8_t starts;      // the bar_state it begins; 0: it only places the bars
 };
 constexpr std::array<KindInfo, 6> kKinds{{
-    {"letterbox", "Letterbox"},
-    {"black", "Black"},
-    {"closehalf", "CloseHalf"},
-    {"close", "Close"},
-    {"open", "Open"},
-    {"openhalf", "OpenHalf"},
+    {"letterbox", "Letterbox", kUpperLetterbox, kLowerLetterbox, 0},
+    {"black", "Black", kUpperClosed, kLowerClosed, 0},
+    {"closehalf", "CloseHalf", kUpperOut, kLowerOut, 1},
+    {"close", "Close", kUpperOut, kLowerOut, 2},
+    // With no bars yet this begins from a black screen: how a new scene opens.
+    {"open", "Open", kUpperClosed, kLowerClosed, 3},
+    {"openhalf", "OpenHalf", kUpperClosed, kLowerClosed, 4},
 }};
 
 // One bar edge moved by k pixels (k >= 0) up (+1) or down (-1) in logic y.
@@ -68,37 +71,14 @@ std::optional<TransitionKind> parse_transition_kind(std::string_view word)
 
 void start_bars(TransitionBars& bars, TransitionKind kind)
 {
-    auto place = [&](float upper, float lower) {
-        if (!bars.upper_y) bars.upper_y = upper;
-        if (!bars.lower_y) bars.lower_y = lower;
-    };
-    switch (kind) {
-        case TransitionKind::Letterbox:
-            place(kUpperLetterbox, kLowerLetterbox);
-            break;
-        case TransitionKind::Black:
-            place(kUpperClosed, kLowerClosed);
-            break;
-        case TransitionKind::CloseHalf:
-            // Already letterboxed: nothing starts and nothing will be reported.
-            if (bars.upper_y == kUpperLetterbox && bars.lower_y == kLowerLetterbox) return;
-            place(kUpperOut, kLowerOut);
-            bars.bar_state = 1;
-            break;
-        case TransitionKind::Close:
-            place(kUpperOut, kLowerOut);
-            bars.bar_state = 2;
-            break;
-        case TransitionKind::Open:
-            // With no bars yet this begins from a black screen: how a new scene opens.
-            place(kUpperClosed, kLowerClosed);
-            bars.bar_state = 3;
-            break;
-        case TransitionKind::OpenHalf:
-            place(kUpperClosed, kLowerClosed);
-            bars.bar_state = 4;
-            break;
-    }
+    const auto i = static_cast<size_t>(kind);
+    if (i >= kKinds.size()) return;
+    // Already letterboxed: nothing starts and nothing will be reported.
+    if (kind == TransitionKind::CloseHalf && bars.upper_y == kUpperLetterbox && bars.lower_y == kLowerLetterbox) return;
+    const KindInfo& info = kKinds[i];
+    if (!bars.upper_y) bars.upper_y = info.upper;
+    if (!bars.lower_y) bars.lower_y = info.lower;
+    if (info.starts != 0) bars.bar_state = info.starts;
 }
 
 uint64_t clock_ms(double elapsed_secs)
