@@ -25,10 +25,11 @@ next one starts shows here as growth per change.
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
+
+import e2e_common
 
 
 def run(args, env, log_path, samples=None):
@@ -70,9 +71,7 @@ def scene_starts(trace_path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--vask", required=True)
-    parser.add_argument("--make-sample-game", required=True)
-    parser.add_argument("--work", required=True, help="a scratch folder (emptied first)")
+    e2e_common.add_program_args(parser)
     parser.add_argument("--seconds", type=float, default=60.0, help="game time of the long run")
     parser.add_argument("--short-seconds", type=float, default=5.0, help="game time of the short run")
     parser.add_argument("--budget-mb", type=float, default=8.0, help="growth allowed over the short run")
@@ -82,19 +81,8 @@ def main():
     parser.add_argument("--scenes", default=DEFAULT_SCENES, help="the scenes to go round, comma-separated")
     opts = parser.parse_args()
 
-    work = os.path.abspath(opts.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    sample = os.path.join(work, "sample")
-    subprocess.run([opts.make_sample_game, sample], check=True, stdout=subprocess.DEVNULL)
-
-    env = dict(os.environ)
-    env.setdefault("SDL_VIDEODRIVER", "offscreen")
-    env.setdefault("SDL_AUDIODRIVER", "dummy")
-    env["VASK_FIXED_DT_MS"] = "16"
-    env.pop("VASK_DATA", None)
-    env["HOME"] = work
-    env["XDG_CONFIG_HOME"] = os.path.join(work, "xdg")
+    work, sample = e2e_common.fresh_sample_game(opts.make_sample_game, opts.work, "sample")
+    env = e2e_common.headless_env(work, os.path.join(work, "xdg"))
 
     # (name, seconds, extra arguments, scene changes)
     plans = []

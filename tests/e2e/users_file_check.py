@@ -13,24 +13,19 @@ file a link names keeps its content and its modification time.
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
+
+import e2e_common
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--vask", required=True)
-    parser.add_argument("--make-sample-game", required=True)
-    parser.add_argument("--work", required=True, help="a scratch folder (emptied first)")
+    e2e_common.add_program_args(parser)
     parser.add_argument("--timeout", type=float, default=300.0, help="seconds a run may take before it counts as hung")
     opts = parser.parse_args()
 
-    work = os.path.abspath(opts.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    game = os.path.join(work, "game")
-    subprocess.run([opts.make_sample_game, game], check=True, stdout=subprocess.DEVNULL)
+    work, game = e2e_common.fresh_sample_game(opts.make_sample_game, opts.work, "game")
     users = os.path.join(game, "users.qj3")
 
     outside = os.path.join(work, "elsewhere", "users.qj3")
@@ -51,15 +46,8 @@ def main():
         if os.path.lexists(users):
             os.remove(users)
         make()
-        env = dict(os.environ)
-        env.setdefault("SDL_VIDEODRIVER", "offscreen")
-        env.setdefault("SDL_AUDIODRIVER", "dummy")
-        env["VASK_FIXED_DT_MS"] = "16"
-        env.pop("VASK_DATA", None)
-        env.pop("APPDATA", None)
-        env["HOME"] = work
         config = os.path.join(work, "xdg-" + name)
-        env["XDG_CONFIG_HOME"] = config
+        env = e2e_common.headless_env(work, config)
         kept = os.path.join(config, "vask-native", "users.qj3")
         args = [opts.vask, "--data", game, "--state", "loading", "--quit-at", "3"]
         try:
