@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/qj3_writer.hpp"
@@ -210,6 +211,45 @@ const std::vector<RoadScene>& road_scenes()
 
 // ---- writing them ----
 
+// The camera of every road scene: a fixed view at z 500; focal 480 where
+// characters stand, 1 where the page is only a picture.
+CameraSpec road_camera(float focal, std::string music_track, uint16_t ambient)
+{
+    CameraSpec c;
+    c.version = 23;
+    c.camera_z = 500;
+    c.focal = focal;
+    c.ambient_red = c.ambient_green = c.ambient_blue = ambient;
+    c.music_track = std::move(music_track);
+    return c;
+}
+
+// A clickable rectangle that no hover panel reads; with a label the engine
+// draws it in the second glyph set.
+SpotRecord click_spot(std::string action, std::string label, int16_t x, int16_t y, int16_t w, int16_t h)
+{
+    SpotRecord r;
+    r.action = std::move(action);
+    r.label = std::move(label);
+    r.x_a = x;
+    r.x_b = static_cast<int16_t>(x + w);
+    r.y_a = y;
+    r.y_b = static_cast<int16_t>(y + h);
+    r.hover_mode = r.label.empty() ? 0 : 2;
+    r.score_area = r.score_game = -1;
+    r.click_sound = "clickselect";
+    return r;
+}
+
+// A scene with its pictures and its text table, all under one name.
+void add_page(SampleFiles& files, const std::string& name, std::vector<uint8_t> scene, std::vector<uint8_t> art,
+              const std::vector<std::string>& lines)
+{
+    files["Scenes/" + name + ".scn3"] = std::move(scene);
+    files["Sceneart/" + name + ".omt"] = std::move(art);
+    files["Text/" + name + ".qj3"] = write_line_file(lines, kDefaultScrambleKey);
+}
+
 KitPicture button_picture(const Button& b, bool lit)
 {
     KitPicture p(static_cast<uint16_t>(b.w), static_cast<uint16_t>(b.h), lit ? rgb555(40, 110, 60) : kInk);
@@ -220,13 +260,9 @@ KitPicture button_picture(const Button& b, bool lit)
 
 std::vector<uint8_t> scene_file(const RoadScene& s)
 {
-    CameraSpec c;
-    c.version = 23;
-    c.camera_z = 500;
-    c.focal = s.hub ? 480 : 1;  // on the map 480 picture pixels span the characters' view
-    c.ambient_red = c.ambient_green = c.ambient_blue = 200;
+    // On the map 480 picture pixels span the characters' view.
+    CameraSpec c = road_camera(s.hub ? 480 : 1, s.music, 200);
     c.music_bank = s.ambience;
-    c.music_track = s.music;
     std::vector<RecordBytes> records{write_camera(c), kit_sprite("logo", 170, 30, 100)};
     // A bubble growing and shrinking by the right edge, clear of every button.
     AnimRecord bubble;
@@ -265,17 +301,9 @@ std::vector<uint8_t> scene_file(const RoadScene& s)
             records.push_back(write_sprite(r));
             continue;
         }
-        SpotRecord r;
-        r.action = b.action;
-        r.label = b.label;
-        r.x_a = b.x;
-        r.x_b = static_cast<int16_t>(b.x + b.w);
-        r.y_a = b.y;
-        r.y_b = static_cast<int16_t>(b.y + b.h);
-        r.hover_mode = 2;
+        SpotRecord r = click_spot(b.action, b.label, b.x, b.y, b.w, b.h);
         r.score_area = b.score_area;
         r.score_game = b.score_game;
-        r.click_sound = "clickselect";
         records.push_back(write_spot(r));
     }
     if (s.hub) {
@@ -424,30 +452,10 @@ KitPicture instruction_page(const Area& area, const Game& game, const std::strin
 
 std::vector<uint8_t> instruction_scene(const std::string& game_scene, const std::string& load_scene)
 {
-    CameraSpec c;
-    c.version = 23;
-    c.camera_z = 500;
-    c.focal = 1;
-    c.music_track = game_scene.substr(0, 2) + "theme";
-    SpotRecord start;
-    start.action = "scene " + game_scene;
-    start.x_a = 0;
-    start.x_b = 640;
-    start.y_a = 0;
-    start.y_b = 480;
-    start.score_area = start.score_game = -1;
-    start.click_sound = "clickselect";
+    const CameraSpec c = road_camera(1, game_scene.substr(0, 2) + "theme", 0);
+    const SpotRecord start = click_spot("scene " + game_scene, "", 0, 0, 640, 480);
     // Listed first, so it wins where it lies over the page.
-    SpotRecord back;
-    back.action = "scene " + load_scene;
-    back.label = "Back";
-    back.x_a = 20;
-    back.x_b = 140;
-    back.y_a = 416;
-    back.y_b = 470;
-    back.hover_mode = 2;
-    back.score_area = back.score_game = -1;
-    back.click_sound = "clickselect";
+    const SpotRecord back = click_spot("scene " + load_scene, "Back", 20, 416, 120, 54);
     return write_scene({write_camera(c), write_spot(back), write_spot(start)});
 }
 
@@ -456,21 +464,16 @@ std::vector<uint8_t> instruction_scene(const std::string& game_scene, const std:
 void add_story_scene(SampleFiles& files, const Area& area, const Game& game)
 {
     const std::string code = area.code, name = code + game.code + "t01";
-    CameraSpec c;
-    c.version = 23;
-    c.camera_z = 500;
-    c.focal = 480;
-    c.ambient_red = c.ambient_green = c.ambient_blue = 200;
-    c.music_track = code + "theme";
+    CameraSpec c = road_camera(480, code + "theme", 200);
     c.start_step = "script " + name;
-    files["Scenes/" + name + ".scn3"] =
-        write_scene({write_camera(c), kit_char("qj", -160, -100, 900, 60), kit_char(area.host, 100, -100, 900, 60)});
     KitPicture bg(640, 480, area.sky);
     bg.rect(0, 240, 640, 240, area.sea);
     bg.rect(0, 424, 640, 52, rgb555(16, 24, 48));  // where the captions go
-    files["Sceneart/" + name + ".omt"] = write_omt({bg.entry(1, "background")});
-    files["Text/" + name + ".qj3"] = write_line_file(
-        {area.name, std::string("On to the ") + game.label + "!", "Let us see what you can do."}, kDefaultScrambleKey);
+    add_page(
+        files, name,
+        write_scene({write_camera(c), kit_char("qj", -160, -100, 900, 60), kit_char(area.host, 100, -100, 900, 60)}),
+        write_omt({bg.entry(1, "background")}),
+        {area.name, std::string("On to the ") + game.label + "!", "Let us see what you can do."});
     files["Scripts/" + name + ".qj3"] = write_script_lines({{"caption", "none", "1", area.host},
                                                             {"caption", "none", "2", "qj"},
                                                             {"transition", "close"},
@@ -495,11 +498,7 @@ const std::vector<std::string>& sample_game_scenes()
 
 void add_road_scenes(SampleFiles& files)
 {
-    for (const RoadScene& s : road_scenes()) {
-        files["Scenes/" + s.name + ".scn3"] = scene_file(s);
-        files["Sceneart/" + s.name + ".omt"] = scene_art(s);
-        files["Text/" + s.name + ".qj3"] = write_line_file(s.lines, kDefaultScrambleKey);
-    }
+    for (const RoadScene& s : road_scenes()) add_page(files, s.name, scene_file(s), scene_art(s), s.lines);
     files["Sounds/menu.omt"] = bank({{"bubbles", hum(110)}});
     files["Sounds/world.omt"] = bank({{"waves", hum(82)}});
     files["Music/me.omt"] = bank({{"metheme", hum(262)}});
@@ -523,10 +522,9 @@ void add_game_pages(SampleFiles& files)
             if (!files.count("Scenes/" + scene + ".scn3"))
                 throw std::logic_error("the sample game has no game scene " + scene);
             const std::string how = kHowToPlay[a][static_cast<size_t>(&game - kGames.data())];
-            files["Sceneart/" + stem + "00.omt"] =
-                write_omt({instruction_page(area, game, how).entry(1, "background")});
-            files["Scenes/" + stem + "00.scn3"] = instruction_scene(scene, std::string(area.code) + "load01");
-            files["Text/" + stem + "00.qj3"] = write_line_file({game.label, "Click to start"}, kDefaultScrambleKey);
+            add_page(files, stem + "00", instruction_scene(scene, std::string(area.code) + "load01"),
+                     write_omt({instruction_page(area, game, how).entry(1, "background")}),
+                     {game.label, "Click to start"});
             // The help narration the game menu's help page plays ("script help2").
             add_tone_bank(files, stem, {"helpa", "helpb", "helpc"});
         }
