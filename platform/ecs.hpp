@@ -640,7 +640,7 @@ void Query<Ts...>::run(F& f, std::tuple<Storage<std::remove_cv_t<Ts>>*...>& stor
                 return std::get<I>(storages)->slot(index);
             }
         }()...};
-        if (((std::get<I>(slots) == nullptr) || ...)) continue;
+        if ((!std::get<I>(slots) || ...)) continue;
         bool pass = true;
         for (std::size_t k = 0; k < filter_count_ && pass; ++k) {
             const Filter& filter = filters_[k];
