@@ -15,6 +15,15 @@ namespace {
 
 constexpr const char* kLog = "vask::models";
 
+Transform to_transform(const DecomposedTransform& d)
+{
+    Transform out;
+    out.translation = {d.translation[0], d.translation[1], d.translation[2]};
+    out.rotation = glm::quat(d.rotation[3], d.rotation[0], d.rotation[1], d.rotation[2]);
+    out.scale = {d.scale[0], d.scale[1], d.scale[2]};
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const ModelFile> load_gr2_cached(ModelCache& cache, const Vfs& vfs, std::string_view path)
@@ -126,12 +135,7 @@ ModelStores model_stores(World& world)
 
 Transform granny_to_transform(const GrannyTransform& t)
 {
-    const DecomposedTransform d = decompose_matrix(t);
-    Transform out;
-    out.translation = {d.translation[0], d.translation[1], d.translation[2]};
-    out.rotation = glm::quat(d.rotation[3], d.rotation[0], d.rotation[1], d.rotation[2]);
-    out.scale = {d.scale[0], d.scale[1], d.scale[2]};
-    return out;
+    return to_transform(decompose_matrix(t));
 }
 
 std::pair<size_t, size_t> check_mesh_for_gpu(Mesh& mesh, size_t bindings)
@@ -205,12 +209,7 @@ glm::mat4 to_mat4(const std::array<float, 16>& m)
 
 Transform affine_to_transform(const std::array<float, 16>& m)
 {
-    const DecomposedTransform d = decompose_affine(m);
-    Transform out;
-    out.translation = {d.translation[0], d.translation[1], d.translation[2]};
-    out.rotation = glm::quat(d.rotation[3], d.rotation[0], d.rotation[1], d.rotation[2]);
-    out.scale = {d.scale[0], d.scale[1], d.scale[2]};
-    return out;
+    return to_transform(decompose_affine(m));
 }
 
 const std::array<float, 16> kIdentity16{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
