@@ -35,11 +35,16 @@ float header_depth(const ObjectHeader& h)
     return h.layer != 0 ? static_cast<float>(h.layer) * -9999.0f : h.z;
 }
 
-Rect4 header_raw_rect(const ObjectHeader& h)
+// The hotspot of a 2DOB or ANIM: its action over its own rectangle, if it has one.
+Hotspot header_hotspot(const ObjectHeader& h)
 {
-    if (!h.has_rect) return {};
-    return {static_cast<float>(h.rect_x_a), static_cast<float>(h.rect_y_a), static_cast<float>(h.rect_x_b),
-            static_cast<float>(h.rect_y_b)};
+    Hotspot spot;
+    spot.action = h.action;
+    if (h.has_rect)
+        spot.raw_rect = {static_cast<float>(h.rect_x_a), static_cast<float>(h.rect_y_a), static_cast<float>(h.rect_x_b),
+                         static_cast<float>(h.rect_y_b)};
+    spot.rect = normalised(spot.raw_rect);
+    return spot;
 }
 
 // Conditions at load time see no scene logic: the condition question is undecided.
@@ -100,16 +105,13 @@ void spawn_sprite_record(LoadContext& ctx, const SceneRecord& record, size_t ind
                         shown ? Visibility::Inherited : Visibility::Hidden);
     if (!h.condition.empty()) ctx.world.insert(e, ObjCondition{h.condition});
     if (h.has_rect || !r.hover_object.empty() || !r.hover_voice.empty()) {
-        Hotspot spot;
-        spot.action = h.action;
+        Hotspot spot = header_hotspot(h);
         spot.arg = r.arg;
         spot.alt = r.alt;
         spot.hover_text = r.hover_text;
         spot.hover_object = r.hover_object;
         spot.hover_voice = r.hover_voice;
         spot.click_sound = r.click_sound;
-        spot.raw_rect = header_raw_rect(h);
-        spot.rect = normalised(spot.raw_rect);
         ctx.world.insert(e, std::move(spot));
     }
 }
@@ -145,13 +147,7 @@ void spawn_anim_record(LoadContext& ctx, const SceneRecord& record, size_t index
         sound.trigger_frame = static_cast<size_t>(std::max<int16_t>(r.sound_frame, 0));
         ctx.world.insert(e, std::move(sound));
     }
-    if (h.has_rect || !h.action.empty()) {
-        Hotspot spot;
-        spot.action = h.action;
-        spot.raw_rect = header_raw_rect(h);
-        spot.rect = normalised(spot.raw_rect);
-        ctx.world.insert(e, std::move(spot));
-    }
+    if (h.has_rect || !h.action.empty()) ctx.world.insert(e, header_hotspot(h));
 }
 
 void spawn_form_record(LoadContext& ctx, const SceneRecord& record, size_t index)
