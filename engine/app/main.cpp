@@ -42,6 +42,10 @@ int main(int argc, char** argv)
         std::cerr << fmt::format("{}\n", *why);
         return 2;
     }
+    if (auto why = vask::display_refusal(vask::probe_video(), vask::read_command_line(args))) {
+        std::cerr << fmt::format("{}\n", *why);
+        return 1;
+    }
     vask::set_process_env(std::move(env));
     vask::App app;
     vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded));
