@@ -75,11 +75,13 @@ std::optional<std::string> display_refusal(const VideoProbe& video, const Comman
         "To run without a display, end the run with the harness options (README \"Scripted runs\"), e.g.\n"
         "  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16 vask --quit-at 10 --shot shot.png@5";
     if (video.driver.empty()) return fmt::format("no display found ({})\n{}", video.error, kHow);
-    if (!video.windowless || first_usable_value(line, "--quit-at")) return std::nullopt;
+    // --quit-at ends a run, and so does --screenshot once its shots are taken.
+    if (!video.windowless || first_usable_value(line, "--quit-at") || line.screenshot) return std::nullopt;
     // Nothing would show, and nothing but a kill would end the run.
     if (video.asked)
-        return fmt::format("SDL_VIDEODRIVER={} shows no window, and without --quit-at nothing ends the run\n{}",
-                           video.driver, kHow);
+        return fmt::format(
+            "SDL_VIDEODRIVER={} shows no window, and without --quit-at or --screenshot nothing ends the run\n{}",
+            video.driver, kHow);
     return fmt::format("no display found (only SDL's {} video driver starts here)\n{}", video.driver, kHow);
 }
 

@@ -25,7 +25,7 @@ void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack);
 // Why the game should not start on what `video` found, with how to run without
 // a display: no video at all, or a driver that shows nothing (SDL's fallback
 // without a display, or asked for) on a run that nothing ends (no usable
-// --quit-at). None otherwise.
+// --quit-at, no --screenshot). None otherwise.
 std::optional<std::string> display_refusal(const VideoProbe& video, const CommandLine& line);
 
 }  // namespace vask

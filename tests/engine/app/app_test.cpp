@@ -135,8 +135,9 @@ TEST(AppTest, a_run_nobody_can_see_or_end_is_refused_with_how_to_run_without_a_d
         {fallback, {"vask", "--quit-at", "5s", "--quit-at", "menu01+2"}, std::nullopt},
         {asked,
          {"vask", "--shot", "a.png@1"},
-         "SDL_VIDEODRIVER=offscreen shows no window, and without --quit-at nothing ends the run"},
+         "SDL_VIDEODRIVER=offscreen shows no window, and without --quit-at or --screenshot nothing ends the run"},
         {asked, {"vask", "--quit-at", "1"}, std::nullopt},
+        {asked, {"vask", "--screenshot", "s.png", "--at", "3"}, std::nullopt},
         {none, {"vask", "--quit-at", "1"}, "no display found (No available video device)"},
     };
     for (const Case& c : cases) {
