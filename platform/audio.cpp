@@ -27,48 +27,6 @@ void audio_callback(void* user, Uint8* stream, int len)
     mixer->mix(std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2));
 }
 
-// Runs `open` with standard error caught, then passes on what was written
-// there, but for ALSA's own lines: without a sound card the ALSA library
-// prints nine of them on every start, and the one line that the game runs
-// silent says it all. They stay in the debug log.
-template <typename Open>
-auto keeping_alsa_lines_out(Open open)
-{
-#ifdef _WIN32
-    return open();
-#else
-    std::FILE* caught = std::tmpfile();
-    if (!caught) return open();
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    if (saved < 0 || dup2(fileno(caught), STDERR_FILENO) < 0) {
-        if (saved >= 0) close(saved);
-        std::fclose(caught);
-        return open();
-    }
-    auto result = open();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::rewind(caught);
-    std::string line;
-    for (int c = std::fgetc(caught); c != EOF || !line.empty(); c = std::fgetc(caught)) {
-        if (c != EOF && c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
-        if (std::string_view(line).starts_with("ALSA lib "))
-            log_debug("vask::audio", "{}", line);
-        else
-            std::fprintf(stderr, "%s\n", line.c_str());
-        line.clear();
-        if (c == EOF) break;
-    }
-    std::fclose(caught);
-    return result;
-#endif
-}
-
 }  // namespace
 
 AudioOutput& AudioOutput::operator=(AudioOutput&& o) noexcept
@@ -100,9 +58,47 @@ void AudioOutput::close_device()
     device_id = 0;
 }
 
+void keeping_alsa_lines_out(const std::function<void()>& open)
+{
+#ifdef _WIN32
+    open();
+#else
+    std::FILE* caught = std::tmpfile();
+    if (!caught) return open();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    if (saved < 0 || dup2(fileno(caught), STDERR_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        std::fclose(caught);
+        return open();
+    }
+    open();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(caught);
+    std::string line;
+    for (int c = std::fgetc(caught); c != EOF || !line.empty(); c = std::fgetc(caught)) {
+        if (c != EOF && c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (std::string_view(line).starts_with("ALSA lib "))
+            log_debug("vask::audio", "{}", line);
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+        line.clear();
+        if (c == EOF) break;
+    }
+    std::fclose(caught);
+#endif
+}
+
 bool open_audio_device(AudioOutput& out)
 {
-    if (keeping_alsa_lines_out([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); }) != 0) {
+    int init = 0;
+    keeping_alsa_lines_out([&] { init = SDL_InitSubSystem(SDL_INIT_AUDIO); });
+    if (init != 0) {
         log_info("vask::audio", "no audio device ({}); running silent", SDL_GetError());
         return false;
     }
@@ -114,8 +110,8 @@ bool open_audio_device(AudioOutput& out)
     want.callback = audio_callback;
     want.userdata = out.mixer.get();
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id =
-        keeping_alsa_lines_out([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
+    SDL_AudioDeviceID id = 0;
+    keeping_alsa_lines_out([&] { id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
     if (id == 0) {
         log_info("vask::audio", "no audio device ({}); running silent", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
