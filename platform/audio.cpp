@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
 #include <utility>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "platform/ecs.hpp"
 #include "platform/log.hpp"
@@ -51,9 +58,47 @@ void AudioOutput::close_device()
     device_id = 0;
 }
 
+void keeping_alsa_lines_out(const std::function<void()>& open)
+{
+#ifdef _WIN32
+    open();
+#else
+    std::FILE* caught = std::tmpfile();
+    if (!caught) return open();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    if (saved < 0 || dup2(fileno(caught), STDERR_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        std::fclose(caught);
+        return open();
+    }
+    open();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(caught);
+    std::string line;
+    for (int c = std::fgetc(caught); c != EOF || !line.empty(); c = std::fgetc(caught)) {
+        if (c != EOF && c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (std::string_view(line).starts_with("ALSA lib "))
+            log_debug("vask::audio", "{}", line);
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+        line.clear();
+        if (c == EOF) break;
+    }
+    std::fclose(caught);
+#endif
+}
+
 bool open_audio_device(AudioOutput& out)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    int init = 0;
+    keeping_alsa_lines_out([&] { init = SDL_InitSubSystem(SDL_INIT_AUDIO); });
+    if (init != 0) {
         log_info("vask::audio", "no audio device ({}); running silent", SDL_GetError());
         return false;
     }
@@ -65,7 +110,8 @@ bool open_audio_device(AudioOutput& out)
     want.callback = audio_callback;
     want.userdata = out.mixer.get();
     SDL_AudioSpec have{};
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID id = 0;
+    keeping_alsa_lines_out([&] { id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
     if (id == 0) {
         log_info("vask::audio", "no audio device ({}); running silent", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -104,6 +105,11 @@ struct AudioCache {
 // Opens the SDL audio device for `out`; false (and one INFO line) when there
 // is none, leaving `out` a null output.
 bool open_audio_device(AudioOutput& out);
+
+// Runs `open` with standard error caught, then passes on what it wrote there
+// but for the ALSA library's own lines ("ALSA lib ..."), which go to the debug
+// log: without a sound card it prints nine of them on every start.
+void keeping_alsa_lines_out(const std::function<void()>& open);
 
 // AudioSync: starts new players, applies the end of finished sounds and, for a
 // null output, mixes as many frames as the real clock advanced.

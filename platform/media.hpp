@@ -4,6 +4,8 @@
 // null audio output that advances with the real clock).
 #pragma once
 
+#include <string>
+
 #include "platform/window.hpp"
 
 namespace vask {
@@ -51,6 +53,15 @@ struct DefaultPlugins {
     MediaBackend backend = MediaBackend::Windowed;
     void build(App& app) const;
 };
+
+// What the video system would show the game on, found before the window opens.
+struct VideoProbe {
+    std::string driver;       // the driver taken ("x11", "offscreen", ...); empty when none starts
+    std::string error;        // why none starts
+    bool windowless = false;  // a driver that shows nothing (offscreen, dummy)
+    bool asked = false;       // named by SDL_VIDEODRIVER rather than fallen back to
+};
+VideoProbe probe_video();
 
 // System names other plugins may order against.
 inline constexpr const char* kCollectInput = "collect_input";

@@ -102,12 +102,28 @@ public:
 #ifdef _WIN32
         return pick_folder_with_shell(title, start);
 #else
-        auto r = run_child(zenity_folder_args(title, start));
-        if (!r) {
-            log_warn("vask::picker", "could not run zenity to choose a folder");
+        // zenity without a display ends as if cancelled, so the launcher would seem to ignore the button.
+        auto set = [](const char* name) {
+            const auto v = environment_variable(name);
+            return v && !v->empty();
+        };
+        if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+            log_warn("vask::picker",
+                     "no display for the folder dialog (DISPLAY and WAYLAND_DISPLAY are unset): give the game "
+                     "folder with --data <folder>");
             return std::nullopt;
         }
-        if (r->exit_code != 0) return std::nullopt;  // cancelled
+        auto r = run_child(zenity_folder_args(title, start));
+        if (!r) {
+            log_warn("vask::picker",
+                     "could not run zenity to choose a folder: give the game folder with --data <folder>");
+            return std::nullopt;
+        }
+        if (r->exit_code == 1) return std::nullopt;  // cancelled
+        if (r->exit_code != 0) {
+            log_warn("vask::picker", "the folder dialog (zenity) failed with exit code {}", r->exit_code);
+            return std::nullopt;
+        }
         std::string path = r->stdout_text;
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
         if (path.empty()) return std::nullopt;

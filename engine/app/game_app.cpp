@@ -1,8 +1,13 @@
 #include "engine/app/game_app.hpp"
 
+#include <fmt/format.h>
+
+#include <string_view>
+
 #include "engine/app/frame_check.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
+#include "engine/debug/arg_check.hpp"
 #include "engine/debug/plugin.hpp"
 #include "engine/files/game_dir.hpp"
 #include "engine/files/start_options.hpp"
@@ -62,6 +67,22 @@ void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
         app.insert_resource(std::move(*pack));
     }
     check_wiring(app);
+}
+
+std::optional<std::string> display_refusal(const VideoProbe& video, const CommandLine& line)
+{
+    constexpr std::string_view kHow =
+        "To run without a display, end the run with the harness options (README \"Scripted runs\"), e.g.\n"
+        "  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16 vask --quit-at 10 --shot shot.png@5";
+    if (video.driver.empty()) return fmt::format("no display found ({})\n{}", video.error, kHow);
+    // --quit-at ends a run, and so does --screenshot once its shots are taken.
+    if (!video.windowless || first_usable_value(line, "--quit-at") || line.screenshot) return std::nullopt;
+    // Nothing would show, and nothing but a kill would end the run.
+    if (video.asked)
+        return fmt::format(
+            "SDL_VIDEODRIVER={} shows no window, and without --quit-at or --screenshot nothing ends the run\n{}",
+            video.driver, kHow);
+    return fmt::format("no display found (only SDL's {} video driver starts here)\n{}", video.driver, kHow);
 }
 
 }  // namespace vask

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
+#include "engine/files/command_line.hpp"
 #include "engine/files/vfs.hpp"
 #include "platform/media.hpp"
 
@@ -19,5 +21,11 @@ Window game_window();
 // the executable as Vfs (logging "game data: {}"); then the frame order and
 // the hooks are checked (check_wiring).
 void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack);
+
+// Why the game should not start on what `video` found, with how to run without
+// a display: no video at all, or a driver that shows nothing (SDL's fallback
+// without a display, or asked for) on a run that nothing ends (no usable
+// --quit-at, no --screenshot). None otherwise.
+std::optional<std::string> display_refusal(const VideoProbe& video, const CommandLine& line);
 
 }  // namespace vask

@@ -13,6 +13,27 @@
 #include "platform/app.hpp"
 #include "platform/sys.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VASK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VASK_ASAN 1
+#endif
+
+#if defined(VASK_ASAN) && defined(__linux__)
+// Sanitized builds keep every library SDL loads (Mesa's drivers, the sound
+// libraries) mapped to the end. Unloaded at exit, the blocks their globals hold
+// would be reported as about 7 KB of leaks that no suppression can name, as
+// their code is gone; mapped, those blocks stay reachable, and leaks of our own
+// still show.
+extern "C" int dlclose(void*) noexcept
+{
+    return 0;
+}
+#endif
+
 int main(int argc, char** argv)
 {
     vask::attach_parent_console();
@@ -41,6 +62,10 @@ int main(int argc, char** argv)
     if (auto why = vask::start_refusal(env, *embedded ? &**embedded : nullptr)) {
         std::cerr << fmt::format("{}\n", *why);
         return 2;
+    }
+    if (auto why = vask::display_refusal(vask::probe_video(), vask::read_command_line(args))) {
+        std::cerr << fmt::format("{}\n", *why);
+        return 1;
     }
     vask::set_process_env(std::move(env));
     vask::App app;

@@ -25,8 +25,8 @@ bool among(const std::string_view (&names)[N], std::string_view a)
 // Why `value` is no use to the single-value option `option`; none when it is.
 std::optional<std::string> single_value_problem(std::string_view option, std::string_view value)
 {
-    if (option == "--at" && !parse_debug_float(value)) return "not a number of seconds (2 is used)";
-    if (option == "--burst" && !parse_decimal<uint32_t>(value, false)) return "not a count (1 is used)";
+    if (option == "--at" && !parse_debug_float(value)) return "not a number of seconds";
+    if (option == "--burst" && !parse_decimal<uint32_t>(value, false)) return "not a count";
     if (option == "--quit-at" && !parse_debug_time(value))
         return "not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)";
     if (option == "--state" && value != "launcher" && value != "loading" && value != "playing")
@@ -39,6 +39,14 @@ std::optional<std::string> single_value_problem(std::string_view option, std::st
     if (option == "--options" &&
         (value.size() > 4 || std::none_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })))
         return "not up to four characters, digits setting story, music, captions and sound";
+    return std::nullopt;
+}
+
+// The value a screenshot option falls back to when none of its values is usable.
+std::optional<std::string_view> fallback_value(std::string_view option)
+{
+    if (option == "--at") return "2";
+    if (option == "--burst") return "1";
     return std::nullopt;
 }
 
@@ -57,12 +65,16 @@ void use_first_usable_values(CommandLine& line)
     line.burst = first_usable_value(line, "--burst");
     line.quit_at = first_usable_value(line, "--quit-at");
     line.state = first_usable_value(line, "--state");
+    line.user = first_usable_value(line, "--user");
+    line.options = first_usable_value(line, "--options");
+    line.progress = first_usable_value(line, "--progress");
 }
 
 std::vector<std::string> check_command_line(std::span<const std::string> args)
 {
     std::vector<std::string> out;
     std::set<std::string_view> seen;
+    const CommandLine line = read_command_line(args);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
         if (among(kFlagOptions, a)) continue;
@@ -91,11 +103,16 @@ std::vector<std::string> check_command_line(std::span<const std::string> args)
             const auto why = single_value_problem(a, value);
             // A rejected value of these does not take the place of a later one.
             if (why && among(kFirstUsableOptions, a)) {
-                out.push_back(fmt::format("ignored {} {}: {}", a, value, *why));
+                // The screenshot options name the value used in its place: a later one or their default.
+                if (const auto fallback = fallback_value(a)) {
+                    const auto used = first_usable_value(line, a);
+                    out.push_back(fmt::format("ignored {} {}: {} ({} is used)", a, value, *why,
+                                              used ? std::string_view(*used) : *fallback));
+                } else {
+                    out.push_back(fmt::format("ignored {} {}: {}", a, value, *why));
+                }
             } else if (!seen.insert(a).second) {
                 out.push_back(fmt::format("ignored {} {}: only the first {} counts", a, value, a));
-            } else if (why) {
-                out.push_back(fmt::format("ignored {} {}: {}", a, value, *why));
             }
             continue;
         }

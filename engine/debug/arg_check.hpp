@@ -21,7 +21,8 @@ std::vector<std::string> check_command_line(std::span<const std::string> args);
 
 // The options whose value is taken as the first usable one: a value the check
 // rejects does not hide a good one after it ("--quit-at 5s --quit-at 4" quits at 4).
-inline constexpr std::string_view kFirstUsableOptions[] = {"--at", "--burst", "--quit-at", "--state"};
+inline constexpr std::string_view kFirstUsableOptions[] = {"--at",   "--burst",   "--quit-at", "--state",
+                                                           "--user", "--options", "--progress"};
 
 // The first value of `option` (one of kFirstUsableOptions) that the check
 // accepts; none when there is none.

@@ -60,20 +60,31 @@ bool among(const std::string_view (&names)[N], std::string_view a)
     return std::find(std::begin(names), std::end(names), a) != std::end(names);
 }
 
-// Calls `take(option, value)` for each option that takes a value and has one,
-// in command-line order. An option followed by another option's name, or by
-// nothing, takes nothing: the name after it stays an option ("--scene
-// --quit-at 4" quits at 4 and names no scene).
-template <typename Take>
-void each_option_value(std::span<const std::string> args, Take take)
+// The one walk over the arguments: calls `take(option, value)` for each option
+// that takes a value and has one, and `other(argument)` for every other
+// argument, in command-line order. An option followed by another option's
+// name, or by nothing, takes nothing: the name after it stays an option
+// ("--scene --quit-at 4" quits at 4 and names no scene), and a value is never
+// read as an option ("--event -h@1" asks for no help).
+template <typename Take, typename Other>
+void walk_arguments(std::span<const std::string> args, Take take, Other other)
 {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
-        if (!among(kSingleOptions, a) && !among(kInputOptions, a)) continue;
-        if (i + 1 >= args.size() || is_option_name(args[i + 1])) continue;
-        take(a, args[i + 1]);
-        ++i;
+        if ((among(kSingleOptions, a) || among(kInputOptions, a)) && i + 1 < args.size() &&
+            !is_option_name(args[i + 1])) {
+            take(a, args[i + 1]);
+            ++i;
+        } else {
+            other(a);
+        }
     }
+}
+
+template <typename Take>
+void each_option_value(std::span<const std::string> args, Take take)
+{
+    walk_arguments(args, take, [](std::string_view) {});
 }
 
 }  // namespace
@@ -161,16 +172,15 @@ const ProcessEnv& process_env()
 
 std::optional<std::string> help_or_version(std::span<const std::string> args)
 {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--help" || a == "-h") return std::string(kUsage);
-        if (a == "--version") return fmt::format("vask {}\n", VASK_VERSION);
-        // A value such as "--event -h@1" is not asking for help.
-        if ((among(kSingleOptions, a) || among(kInputOptions, a)) && i + 1 < args.size() &&
-            !is_option_name(args[i + 1]))
-            ++i;
-    }
-    return std::nullopt;
+    std::optional<std::string> out;
+    walk_arguments(
+        args, [](std::string_view, const std::string&) {},
+        [&](std::string_view a) {
+            if (out) return;
+            if (a == "--help" || a == "-h") out = std::string(kUsage);
+            if (a == "--version") out = fmt::format("vask {}\n", VASK_VERSION);
+        });
+    return out;
 }
 
 std::optional<std::string> find_arg_value(std::span<const std::string> args, std::string_view name)

@@ -139,6 +139,14 @@ std::optional<std::string> unreachable_folder_reason(const fs::path& folder)
     return ec.message();
 }
 
+std::optional<std::string> game_dir_problem(const fs::path& folder)
+{
+    if (auto unreachable = unreachable_folder_reason(folder)) return unreachable;
+    if (!is_game_dir(folder))
+        return std::string("does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)");
+    return std::nullopt;
+}
+
 StartFolder start_game_folder(const ProcessEnv& env)
 {
     StartFolder out;
@@ -146,13 +154,9 @@ StartFolder start_game_folder(const ProcessEnv& env)
     const auto data = read_command_line(env.args).data;
     if (!data) return out;
     const fs::path given = path_from_utf8(*data);
-    if (is_game_dir(given)) return out;
-    const auto unreachable = unreachable_folder_reason(given);
-    out.problem =
-        unreachable
-            ? fmt::format("--data {}: {}", path_text(given), *unreachable)
-            : fmt::format("--data {}: does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)",
-                          path_text(given));
+    const auto problem = game_dir_problem(given);
+    if (!problem) return out;
+    out.problem = fmt::format("--data {}: {}", path_text(given), *problem);
     if (out.path)
         *out.problem += fmt::format("; using {}", path_text(*out.path));
     else
@@ -172,6 +176,22 @@ std::optional<std::string> missing_scene_file(const Vfs& data, std::string_view 
 
 }  // namespace
 
+std::optional<std::string> incomplete_game_reason(const Vfs& data)
+{
+    // The boot chain ends in menu01: without it the player would face a black screen.
+    if (auto missing = missing_scene_file(data, "menu01"))
+        return fmt::format("not the whole game: {} is missing", *missing);
+    return std::nullopt;
+}
+
+std::optional<std::string> unplayable_folder_reason(const fs::path& folder)
+{
+    if (auto problem = game_dir_problem(folder)) return problem;
+    auto data = open_game_data(folder);
+    if (!data) return data.error();
+    return incomplete_game_reason(*data);
+}
+
 std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embedded)
 {
     const CommandLine line = read_command_line(env.args);
@@ -180,12 +200,8 @@ std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embed
     std::optional<fs::path> folder;
     if (line.data) {
         const fs::path given = path_from_utf8(*line.data);
-        if (const auto unreachable = unreachable_folder_reason(given))
-            return fmt::format("--data {}: {}", path_text(given), *unreachable);
-        if (!is_game_dir(given))
-            return fmt::format(
-                "--data {}: does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)",
-                path_text(given));
+        if (const auto problem = game_dir_problem(given))
+            return fmt::format("--data {}: {}", path_text(given), *problem);
         folder = given;
     } else if (!embedded) {
         folder = find_game_dir(env);
@@ -205,8 +221,7 @@ std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embed
         if (!at_once) return std::nullopt;
         return fmt::format("--state {}: no game folder found (give --data <installed game folder>)", *line.state);
     }
-    if (auto missing = missing_scene_file(*data, "menu01"))
-        return fmt::format("{}: not the whole game: {} is missing", where, *missing);
+    if (auto incomplete = incomplete_game_reason(*data)) return fmt::format("{}: {}", where, *incomplete);
     if (line.scene) {
         if (auto missing = missing_scene_file(*data, *line.scene))
             return fmt::format("--scene {}: no such scene in {} ({} is missing)", *line.scene, where, *missing);

@@ -49,6 +49,20 @@ std::optional<std::filesystem::path> find_game_dir(const ProcessEnv& env);
 // holds).
 std::optional<std::string> unreachable_folder_reason(const std::filesystem::path& folder);
 
+// Why `folder` is not a game folder: unreachable_folder_reason's, or "does not
+// look like the installed game (...)"; none when it is. Looks only at the
+// folder's top, so it may be asked every frame.
+std::optional<std::string> game_dir_problem(const std::filesystem::path& folder);
+
+// Why the game data cannot start: "not the whole game: Sceneart/menu01.omt is
+// missing" when the first scene's files are not there; none when they are.
+std::optional<std::string> incomplete_game_reason(const Vfs& data);
+
+// Why the game in `folder` cannot start: game_dir_problem's reason, the reason
+// the folder cannot be opened, or incomplete_game_reason's; none when it can.
+// Reads the whole folder's listing.
+std::optional<std::string> unplayable_folder_reason(const std::filesystem::path& folder);
+
 // The game folder at start: find_game_dir's. When --data names a folder that
 // is not a game folder, `problem` says so; when the search then finds nothing,
 // the --data folder is kept, so the launcher names it and says why it cannot

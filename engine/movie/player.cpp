@@ -26,6 +26,15 @@ constexpr std::string_view kLog = "vask::movie";
 constexpr uint32_t kFallbackWidth = 640;
 constexpr uint32_t kFallbackHeight = 480;
 
+// Why the movie file at `path` could not be read, pointing at what is really missing.
+std::string movie_missing_reason(const Vfs& vfs, std::string_view path, const IoError& error)
+{
+    if (error.kind != IoError::Kind::NotFound) return error.text();
+    // The installer leaves the movies on the CD; a game without any has that to mend.
+    if (vfs_list(vfs, "Movies/").empty()) return "not found (copy the CD's Movies folder into the game folder)";
+    return fmt::format("{} is not in the game's Movies folder", path);
+}
+
 // The player ready to insert; the sprite and the sound are spawned through `commands`.
 MoviePlayer open_movie(World& world, Commands& commands, std::string name, const Vfs* vfs, Assets<Image>& images,
                        Assets<AudioSource>& sounds, bool over_scene)
@@ -37,14 +46,13 @@ MoviePlayer open_movie(World& world, Commands& commands, std::string name, const
         log_warn(kLog, "movie request without a name: nothing to play");
     } else {
         const std::string path = fmt::format("Movies/{}.bik", name);
-        bool read = false;
-        if (vfs) {
-            if (auto bytes = vfs_read(*vfs, path)) {
-                player.data = std::move(*bytes);
-                read = true;
-            }
+        if (!vfs) {
+            log_warn(kLog, "movie {}: no game data is open", name);
+        } else if (auto bytes = vfs_read(*vfs, path)) {
+            player.data = std::move(*bytes);
+        } else {
+            log_warn(kLog, "movie {}: {}", name, movie_missing_reason(*vfs, path, bytes.error()));
         }
-        if (!read) log_warn(kLog, "movie {}: not found (copy the CD's Movies folder into the game folder)", name);
         auto header = parse_bink_header(player.data);
         if (header) {
             player.header = std::move(*header);

@@ -70,6 +70,25 @@ constexpr float kStatusFontSize = 20.0f;
 constexpr float kStatusMaxWidth = 1000.0f;
 constexpr float kPanelInset = 48.0f + 4.0f;
 
+// What was last found wrong with a game folder as a whole, kept because the
+// check reads the folder's whole listing: the status line asks every frame.
+struct CheckedFolder {
+    fs::path path;
+    std::optional<std::string> problem;
+};
+
+// Why the launcher cannot play `folder`. The top of the folder is looked at
+// every frame (it may vanish under the launcher); the rest once per folder.
+std::optional<std::string> folder_problem(World& world, const fs::path& folder)
+{
+    if (auto problem = game_dir_problem(folder)) return problem;
+    auto* checked = world.get_resource<CheckedFolder>();
+    if (!checked || checked->path != folder) {
+        checked = &world.insert_resource(CheckedFolder{folder, unplayable_folder_reason(folder)});
+    }
+    return checked->problem;
+}
+
 LauncherStatus current_status(World& world)
 {
     StatusFit fit;
@@ -85,7 +104,10 @@ LauncherStatus current_status(World& world)
             fit.max_width = std::min(fit.max_width,
                                      world.get<const Window>(*window).resolution.width() - 2.0f * kPanelInset - 16.0f);
     }
-    return launcher_status_text(world.has_resource<Vfs>(), game_folder(world), fit);
+    const bool embedded = world.has_resource<Vfs>();
+    const std::optional<fs::path> folder = game_folder(world);
+    const std::optional<std::string> problem = !embedded && folder ? folder_problem(world, *folder) : std::nullopt;
+    return launcher_status_text(embedded, folder, problem, fit);
 }
 
 void request_state(World& world, AppState state)
@@ -112,6 +134,8 @@ void choose_folder(World& world)
         const SaveGameDirResult saved = save_game_dir(process_env(), folder);
         if (saved.warning) log_warn(kLog, "{}", *saved.warning);
     }
+    // Picked again, a folder is looked at again: the user may have mended it meanwhile.
+    world.remove_resource<CheckedFolder>();
     world.init_resource<GameFolder>().path = std::move(folder);
 }
 
@@ -122,10 +146,13 @@ void play(World& world, Commands& commands)
         return;
     }
     const std::optional<fs::path> folder = game_folder(world);
-    if (!folder || !is_game_dir(*folder)) return;
+    if (!folder || folder_problem(world, *folder)) return;
     auto vfs = open_game_data(*folder);
-    if (!vfs) {
-        log_error(kLog, "could not open game folder: {}", vfs.error());
+    // The folder may have changed since it was checked: the status line then says why it cannot play.
+    std::optional<std::string> problem = vfs ? incomplete_game_reason(*vfs) : vfs.error();
+    if (problem) {
+        log_error(kLog, "could not open game folder {}: {}", path_text(*folder), *problem);
+        world.insert_resource(CheckedFolder{*folder, std::move(problem)});
         return;
     }
     // The data arrives mid-frame: systems later in this frame may read texts
@@ -296,7 +323,8 @@ std::string shorten_middle(std::string_view text, float max_width, const TextWid
     return with_kept(lo);
 }
 
-LauncherStatus launcher_status_text(bool embedded, const std::optional<fs::path>& folder, const StatusFit& fit)
+LauncherStatus launcher_status_text(bool embedded, const std::optional<fs::path>& folder,
+                                    const std::optional<std::string>& problem, const StatusFit& fit)
 {
     if (embedded) return {"Game data is built into this program. Press Play.", true};
     if (!folder)
@@ -305,15 +333,14 @@ LauncherStatus launcher_status_text(bool embedded, const std::optional<fs::path>
             "Sounds.",
             false};
     const std::string path = path_text(*folder);
-    if (is_game_dir(*folder)) {
+    if (!problem) {
         constexpr std::string_view kLead = "Game folder: ";
         std::string shown = path;
         if (fit.width) shown = shorten_middle(path, fit.max_width - fit.width(kLead), fit.width);
         return {fmt::format("{}{}", kLead, shown), true};
     }
     const std::string shown = fit.width ? shorten_middle(path, fit.max_width, fit.width) : path;
-    return {fmt::format("{}\ndoes not look like the installed game (qj3.omt, Scenes, Sceneart missing).", shown),
-            false};
+    return {fmt::format("{}\n{}.", shown, *problem), false};
 }
 
 void spawn_launcher(World& world, Commands& commands)

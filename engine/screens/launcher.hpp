@@ -91,10 +91,10 @@ struct StatusFit {
 };
 
 // The status line: built-in data, no folder, a game folder, or a folder that
-// is not one. Looks at the disk for the last two. A path too wide for `fit` is
-// shortened in its middle.
+// cannot be played with `problem`, the reason (unplayable_folder_reason's). A
+// path too wide for `fit` is shortened in its middle.
 LauncherStatus launcher_status_text(bool embedded, const std::optional<std::filesystem::path>& folder,
-                                    const StatusFit& fit = {});
+                                    const std::optional<std::string>& problem, const StatusFit& fit = {});
 
 // `text` with code points taken from its middle and replaced by "…" so that
 // `width` of the result is at most `max_width` (at least the ellipsis and the

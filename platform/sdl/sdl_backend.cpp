@@ -12,6 +12,7 @@
 #include "platform/ecs.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
+#include "platform/media.hpp"
 #include "platform/mesh.hpp"
 #include "platform/render_frame.hpp"
 #include "platform/render_gl.hpp"
@@ -186,6 +187,32 @@ Duration display_period(SDL_Window* window)
 
 }  // namespace
 
+namespace {
+
+// SDL tries Wayland before its offscreen fallback, and the Wayland library
+// says "XDG_RUNTIME_DIR is invalid" on standard error when it has no socket
+// to look for. Without either variable no compositor can be reached, so it is
+// left out of the drivers SDL tries, unless a driver was asked for.
+void leave_out_unreachable_wayland()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((asked && *asked) || SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("XDG_RUNTIME_DIR")) return;
+    std::string drivers;
+    bool wayland = false;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        if (name == "wayland") {
+            wayland = true;
+            continue;
+        }
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    if (wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+}  // namespace
+
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -221,6 +248,7 @@ GlRenderer& SdlWindow::renderer()
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const Window& settings, bool hidden, std::string& error)
 {
+    leave_out_unreachable_wayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -420,6 +448,23 @@ void SdlWindow::draw(World& world)
     } else {
         impl_->frame_start = now;
     }
+}
+
+VideoProbe probe_video()
+{
+    VideoProbe out;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment variable when set
+    out.asked = asked && *asked;
+    leave_out_unreachable_wayland();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        out.error = SDL_GetError();
+        return out;
+    }
+    if (const char* name = SDL_GetCurrentVideoDriver()) out.driver = name;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Without a display SDL falls back to offscreen by itself.
+    out.windowless = out.driver == "offscreen" || out.driver == "dummy";
+    return out;
 }
 
 bool gl_context_available()

@@ -27,8 +27,8 @@ A run fails when a scripted input that it does not declare unfired never
 fired (vask names them in one warning line when it ends), and when one it
 declares unfired did fire.
 
-Every run also gets --config-dir, --trace-events and --screenshot (with
---at 3) of its own; an --at among its ARGs wins, as the first one counts.
+Every run also gets --config-dir, --trace-events and --screenshot of its
+own, and --at 3 when its ARGs give no --at.
 
 With --update the expected trace files are rewritten from what the runs
 wrote: use it when the game's road changes on purpose, then read the diff.
@@ -151,7 +151,9 @@ def check_run(run, exe, sample, work, update):
     args = [exe] + run.args
     if not run.packed:
         args += ["--data", sample]
-    args += ["--config-dir", os.path.join(folder, "config"), "--trace-events", trace, "--screenshot", shot, "--at", "3"]
+    args += ["--config-dir", os.path.join(folder, "config"), "--trace-events", trace, "--screenshot", shot]
+    if "--at" not in run.args:
+        args += ["--at", "3"]
     print(f"[{run.name}] {' '.join(shlex.quote(a) for a in args)}", flush=True)
     try:
         done = subprocess.run(args, cwd=folder, capture_output=True, text=True, timeout=240)

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "base/bytes.hpp"
@@ -218,6 +221,32 @@ TEST_F(AudioApp, a_malformed_sound_is_refused_and_counts_as_ended)
     EXPECT_TRUE(w.is_alive(looping));
     EXPECT_FALSE(w.has<AudioPlayer>(looping));
     EXPECT_EQ(log.count(LogLevel::warn, "vask::audio", "not a RIFF WAVE"), 1u);
+}
+
+// Only the ALSA library's own lines are kept off standard error while the
+// device opens; anything else written there passes on unchanged.
+TEST(AudioDevice, alsa_noise_goes_to_the_debug_log_and_other_errors_still_show)
+{
+#ifdef _WIN32
+    GTEST_SKIP();
+#else
+    LogCapture log(LogLevel::debug);
+    testing::internal::CaptureStderr();
+    keeping_alsa_lines_out([] {
+        std::fprintf(stderr, "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default\n");
+        std::fprintf(stderr, "something else went wrong\n");
+        std::fprintf(stderr, "ALSA lib conf.c:5703:(snd_config_expand) Evaluate error\nlast words");
+    });
+    std::fprintf(stderr, "after\n");
+    // The log's own console lines at debug level aside, standard error holds the rest as written.
+    std::string rest;
+    std::istringstream caught(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(caught, line);)
+        if (line.find(" debug vask::audio: ALSA lib ") == std::string::npos) rest += line + "\n";
+    EXPECT_EQ(rest, "something else went wrong\nlast words\nafter\n");
+    EXPECT_TRUE(log.contains(LogLevel::debug, "vask::audio", "ALSA lib pcm.c:2666"));
+    EXPECT_TRUE(log.contains(LogLevel::debug, "vask::audio", "ALSA lib conf.c:5703"));
+#endif
 }
 
 // A fixed-step run (tests, the harness) mixes on the null output even where a

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/log.hpp"
 #include "platform/picker.hpp"
 #include "platform/screenshot.hpp"
 
@@ -75,6 +76,27 @@ TEST(Picker, zenity_gets_an_argument_list_and_the_scripted_picker_answers_in_ord
     EXPECT_EQ(p.pick_folder("t", std::nullopt), std::nullopt);
     ASSERT_EQ(p.calls.size(), 3u);
     EXPECT_EQ(p.calls[1].start, std::filesystem::path("/one"));
+}
+
+// Without a display zenity ends as if cancelled: the picker says why instead.
+TEST(Picker, without_a_display_the_system_picker_says_why_and_answers_nothing)
+{
+#ifdef _WIN32
+    GTEST_SKIP();
+#else
+    std::optional<std::string> saved[2];
+    const char* names[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
+    for (int i = 0; i < 2; ++i) {
+        if (const char* v = std::getenv(names[i])) saved[i] = v;
+        unsetenv(names[i]);
+    }
+    LogCapture log(LogLevel::warn);
+    EXPECT_EQ(make_system_folder_picker()->pick_folder("t", std::nullopt), std::nullopt);
+    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::picker", "no display for the folder dialog"));
+    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::picker", "--data <folder>"));
+    for (int i = 0; i < 2; ++i)
+        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+#endif
 }
 
 TEST(Screenshot, the_extension_picks_the_format)

@@ -114,6 +114,42 @@ TEST(AppTest, a_game_written_with_its_own_text_key_shows_its_own_title_and_texts
     EXPECT_EQ(log.count(LogLevel::info, "vask::files", "(built in)"), 1u);
 }
 
+// A start without a display ends with the reason and how to run without one,
+// rather than running unseen for ever.
+TEST(AppTest, a_run_nobody_can_see_or_end_is_refused_with_how_to_run_without_a_display)
+{
+    const VideoProbe x11{"x11", "", false, false};
+    const VideoProbe fallback{"offscreen", "", true, false};
+    const VideoProbe asked{"offscreen", "", true, true};
+    const VideoProbe none{"", "No available video device", false, false};
+    using Args = std::vector<std::string>;
+    struct Case {
+        VideoProbe video;
+        Args args;
+        std::optional<std::string> first_line;
+    } cases[] = {
+        {x11, {"vask"}, std::nullopt},
+        {fallback, {"vask"}, "no display found (only SDL's offscreen video driver starts here)"},
+        {fallback, {"vask", "--quit-at", "5s"}, "no display found (only SDL's offscreen video driver starts here)"},
+        {fallback, {"vask", "--quit-at", "5s", "--quit-at", "menu01+2"}, std::nullopt},
+        {asked,
+         {"vask", "--shot", "a.png@1"},
+         "SDL_VIDEODRIVER=offscreen shows no window, and without --quit-at or --screenshot nothing ends the run"},
+        {asked, {"vask", "--quit-at", "1"}, std::nullopt},
+        {asked, {"vask", "--screenshot", "s.png", "--at", "3"}, std::nullopt},
+        {none, {"vask", "--quit-at", "1"}, "no display found (No available video device)"},
+    };
+    for (const Case& c : cases) {
+        const auto why = display_refusal(c.video, read_command_line(c.args));
+        SCOPED_TRACE(c.video.driver + " " + testing::PrintToString(c.args));
+        ASSERT_EQ(why.has_value(), c.first_line.has_value());
+        if (!why) continue;
+        EXPECT_EQ(why->substr(0, why->find('\n')), *c.first_line);
+        EXPECT_NE(why->find("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16 vask --quit-at"),
+                  std::string::npos);
+    }
+}
+
 TEST(AppTest, adding_a_subsystem_plugin_twice_is_refused)
 {
     EXPECT_DEATH(

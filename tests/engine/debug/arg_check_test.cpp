@@ -108,10 +108,26 @@ TEST(CommandLineCheck, a_rejected_value_does_not_count_as_the_first)
          "--state",
          "loading",
          {"ignored --state menu: not launcher, loading or playing"}},
+        // The message names the value really used, a later one before the default.
         {{"vask", "--at", "x", "--at", "4.5", "--burst", "0x", "--burst", "3"},
          "--at",
          "4.5",
-         {"ignored --at x: not a number of seconds (2 is used)", "ignored --burst 0x: not a count (1 is used)"}},
+         {"ignored --at x: not a number of seconds (4.5 is used)", "ignored --burst 0x: not a count (3 is used)"}},
+        {{"vask", "--burst", "0x", "--burst", "y", "--burst", "3", "--burst", "5"},
+         "--burst",
+         "3",
+         {"ignored --burst 0x: not a count (3 is used)", "ignored --burst y: not a count (3 is used)",
+          "ignored --burst 5: only the first --burst counts"}},
+        {{"vask", "--user", "6", "--user", "2"}, "--user", "2", {"ignored --user 6: not a user slot from 0 to 5"}},
+        {{"vask", "--options", "xyz", "--options", "0-1"},
+         "--options",
+         "0-1",
+         {"ignored --options xyz: not up to four characters, digits setting story, music, captions and sound"}},
+        {{"vask", "--progress", "all", "--progress", "almost:2", "--progress", "fresh"},
+         "--progress",
+         "almost:2",
+         {"ignored --progress all: not a preset: fresh, complete, unlocked, ending or almost:<area 0-4>",
+          "ignored --progress fresh: only the first --progress counts"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -126,6 +142,15 @@ TEST(CommandLineCheck, a_rejected_value_does_not_count_as_the_first)
     const auto inputs = parse_scripted_inputs(line, nullptr);
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].time, parse_debug_time("4"));
+
+    // The start options the game reads are the usable ones too.
+    CommandLine start =
+        read_command_line(std::vector<std::string>{"vask", "--user", "9", "--user", "3", "--options", "abc",
+                                                   "--options", "1", "--progress", "most", "--progress", "ending"});
+    use_first_usable_values(start);
+    EXPECT_EQ(start.user, "3");
+    EXPECT_EQ(start.options, "1");
+    EXPECT_EQ(start.progress, "ending");
 }
 
 }  // namespace

@@ -235,8 +235,8 @@ TEST_F(MovieTest, boot_chain_plays_every_logo_movie_for_its_length_then_the_main
     // Five movies of 0.27 s in 16 ms frames, the missing one ending at once.
     EXPECT_GE(movie_frames, 5 * 16);
     EXPECT_LE(movie_frames, 5 * 19 + 6);
-    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::movie",
-                             "movie mwuq: not found (copy the CD's Movies folder into the game folder)"));
+    EXPECT_TRUE(
+        log.contains(LogLevel::warn, "vask::movie", "movie mwuq: Movies/mwuq.bik is not in the game's Movies folder"));
     EXPECT_TRUE(log.contains(LogLevel::info, "vask::movie", "movie mlegal: 0.3s"));
 }
 
@@ -496,12 +496,20 @@ TEST_F(MovieTest, broken_movies_are_logged_and_end_without_holding_the_game)
         int updates_before_end;             // updates the movie stays after its start
         uint32_t width;
         bool sound;
+        bool movies_folder = true;  // the game has other movies
     };
     const Case cases[] = {
+        // The message points at what is missing: one movie, or the whole folder the installer leaves on the CD.
+        {"movie gone",
+         {"movie gone: Movies/gone.bik is not in the game's Movies folder", "movie gone: "},
+         0,
+         640,
+         false},
         {"movie gone",
          {"movie gone: not found (copy the CD's Movies folder into the game folder)", "movie gone: "},
          0,
          640,
+         false,
          false},
         {"movie garbage", {"movie garbage: not a Bink"}, 0, 640, false},
         {"movie", {"movie request without a name"}, 0, 640, false},
@@ -511,7 +519,10 @@ TEST_F(MovieTest, broken_movies_are_logged_and_end_without_holding_the_game)
     };
     for (const Case& c : cases) {
         auto app = test::make_playing_app("world01");
-        use_movies(*app, {{"garbage", garbage}, {"damaged", damaged}, {"norate", no_rate}});
+        if (c.movies_folder)
+            use_movies(*app, {{"garbage", garbage}, {"damaged", damaged}, {"norate", no_rate}});
+        else
+            use_movies(*app, {});
         LogCapture log(LogLevel::warn);
         send_step(*app, c.step);
         step(*app);

@@ -46,7 +46,20 @@ const std::string kNoFolder =
 
 std::string not_a_game(const fs::path& p)
 {
-    return path_text(p) + "\ndoes not look like the installed game (qj3.omt, Scenes, Sceneart missing).";
+    return path_text(p) + "\ndoes not look like the installed game (expected qj3.omt, Scenes/, Sceneart/).";
+}
+
+// A game folder with the first scene's files, so the launcher offers to play it.
+void make_playable_folder(const fs::path& folder)
+{
+    make_test_game_folder(folder);
+    write_test_file(folder / "Scenes" / "menu01.scn3", "x");
+    write_test_file(folder / "Sceneart" / "menu01.omt", "x");
+}
+
+LauncherStatus status_on_disk(bool embedded, const std::optional<fs::path>& folder, const StatusFit& fit = {})
+{
+    return launcher_status_text(embedded, folder, folder ? unplayable_folder_reason(*folder) : std::nullopt, fit);
 }
 
 const Color kGrey = Color::srgb(0.45f, 0.45f, 0.50f);
@@ -56,12 +69,15 @@ const Color kHot = Color::srgb(1.0f, 0.90f, 0.45f);
 TEST(LauncherStatusTest, the_status_line_follows_the_folder_on_disk)
 {
     ScratchDir dir("launcher-status");
-    make_test_game_folder(dir / "good");
+    make_playable_folder(dir / "good");
     fs::create_directories(dir / "empty");
-    make_test_game_folder(dir / "vanished");
+    make_playable_folder(dir / "vanished");
     fs::remove_all(dir / "vanished");
     write_test_file(dir / "half" / "qj3.omt", "x");
     fs::create_directories(dir / "half" / "Scenes");  // no Sceneart
+    // The game's shape, but the boot would end on a black screen.
+    make_test_game_folder(dir / "no_menu");
+    write_test_file(dir / "no_menu" / "Scenes" / "menu01.scn3", "x");
 
     struct Case {
         const char* what;
@@ -77,10 +93,12 @@ TEST(LauncherStatusTest, the_status_line_follows_the_folder_on_disk)
         {"good", false, dir / "good", "Game folder: " + path_text(dir / "good"), true},
         {"empty", false, dir / "empty", not_a_game(dir / "empty"), false},
         {"half", false, dir / "half", not_a_game(dir / "half"), false},
-        {"vanished", false, dir / "vanished", not_a_game(dir / "vanished"), false},
+        {"vanished", false, dir / "vanished", path_text(dir / "vanished") + "\nno such folder.", false},
+        {"no menu01", false, dir / "no_menu",
+         path_text(dir / "no_menu") + "\nnot the whole game: Sceneart/menu01.omt is missing.", false},
     };
     for (const Case& c : cases) {
-        const LauncherStatus s = launcher_status_text(c.embedded, c.folder);
+        const LauncherStatus s = status_on_disk(c.embedded, c.folder);
         EXPECT_EQ(s.text, c.text) << c.what;
         EXPECT_EQ(s.play_enabled, c.play) << c.what;
     }
@@ -113,17 +131,17 @@ TEST(LauncherStatusTest, a_path_too_wide_is_cut_in_its_middle_on_character_bound
     for (const Case& c : cases) EXPECT_EQ(shorten_middle(c.text, c.max, width), c.shown) << c.text << " " << c.max;
 
     ScratchDir dir("launcher-fit");
-    make_test_game_folder(dir / "good");
+    make_playable_folder(dir / "good");
     // Room for the lead and both ends of the path, the short folder name whole.
     const StatusFit fit{width, 250};
     for (const fs::path& folder : {dir / "good", dir / "bad"}) {
-        const std::string text = launcher_status_text(false, folder, fit).text;
+        const std::string text = status_on_disk(false, folder, fit).text;
         const std::string first_line = text.substr(0, text.find('\n'));
         EXPECT_LE(width(first_line), 250.0f) << text;
         EXPECT_NE(first_line.find("\u2026"), std::string::npos) << text;
         EXPECT_TRUE(first_line.ends_with(folder.filename().string())) << text;
     }
-    EXPECT_TRUE(launcher_status_text(false, dir / "good", fit).text.starts_with("Game folder: /")) << dir.path();
+    EXPECT_TRUE(status_on_disk(false, dir / "good", fit).text.starts_with("Game folder: /")) << dir.path();
 }
 
 // A headless game in the launcher, whose settings.txt lives in a scratch folder.
@@ -244,8 +262,8 @@ TEST_F(LauncherTest, without_a_folder_play_is_grey_under_the_pointer_and_does_no
 
 TEST_F(LauncherTest, choosing_folders_normalises_saves_good_ones_and_starts_where_the_last_ended)
 {
-    make_test_game_folder(dir_ / "install" / "game_files");
-    make_test_game_folder(dir_ / "other");
+    make_playable_folder(dir_ / "install" / "game_files");
+    make_playable_folder(dir_ / "other");
     fs::create_directories(dir_ / "other" / "Scenes" / "deep");
     fs::create_directories(dir_ / "unrelated");
     start(std::nullopt);
@@ -306,18 +324,40 @@ TEST_F(LauncherTest, a_held_button_acts_once_and_on_the_press)
 
 TEST_F(LauncherTest, a_folder_that_vanishes_turns_the_status_and_play_off)
 {
-    make_test_game_folder(dir_ / "game");
+    make_playable_folder(dir_ / "game");
     start(dir_ / "game");
     EXPECT_EQ(status(), "Game folder: " + path_text(dir_ / "game"));
     EXPECT_EQ(background(Action::Play), kYellow);
     fs::remove_all(dir_ / "game");
     test::step(*app_);
-    EXPECT_EQ(status(), not_a_game(dir_ / "game"));
+    EXPECT_EQ(status(), path_text(dir_ / "game") + "\nno such folder.");
     EXPECT_EQ(background(Action::Play), kGrey);
     click(Action::Play);
     test::step(*app_, 2);
     EXPECT_EQ(test::app_state(*app_), AppState::Launcher);
     EXPECT_FALSE(world().has_resource<Vfs>());
+}
+
+TEST_F(LauncherTest, a_folder_without_the_first_scene_is_refused_with_the_reason_until_mended)
+{
+    make_test_game_folder(dir_ / "game");
+    write_test_file(dir_ / "game" / "Sceneart" / "menu01.omt", "x");
+    start(dir_ / "game");
+    EXPECT_EQ(status(), path_text(dir_ / "game") + "\nnot the whole game: Scenes/menu01.scn3 is missing.");
+    EXPECT_EQ(background(Action::Play), kGrey);
+    click(Action::Play);
+    test::step(*app_, 2);
+    EXPECT_EQ(test::app_state(*app_), AppState::Launcher);
+    EXPECT_FALSE(world().has_resource<Vfs>());
+
+    // Mended and picked again: the folder is looked at afresh.
+    write_test_file(dir_ / "game" / "Scenes" / "menu01.scn3", "x");
+    picker().answers = {dir_ / "game"};
+    click(Action::ChooseFolder);
+    EXPECT_EQ(status(), "Game folder: " + path_text(dir_ / "game"));
+    click(Action::Play);
+    EXPECT_TRUE(world().has_resource<Vfs>());
+    EXPECT_NE(test::app_state(*app_), AppState::Launcher);
 }
 
 TEST_F(LauncherTest, play_opens_the_chosen_sample_game_clears_the_launcher_and_starts_the_boot_chain)
@@ -364,7 +404,7 @@ TEST_F(LauncherTest, a_long_folder_path_is_shortened_to_fit_the_panel)
 {
     fs::path folder = dir_.path();
     while (path_text(folder).size() < 186) folder /= "a_rather_long_folder_name";
-    make_test_game_folder(folder);
+    make_playable_folder(folder);
     start(folder);
     const std::string shown = status();
     EXPECT_TRUE(shown.starts_with("Game folder: ")) << shown;
@@ -391,9 +431,9 @@ TEST_F(LauncherTest, quit_ends_the_application_with_success)
 TEST_F(LauncherTest, a_folder_that_cannot_be_remembered_is_used_and_the_failure_logged)
 {
     // A line break in the path would be read back as another folder.
-    make_test_game_folder(dir_ / "two\nlines");
+    make_playable_folder(dir_ / "two\nlines");
     // A configuration folder that cannot be made (its parent is a file).
-    make_test_game_folder(dir_ / "game");
+    make_playable_folder(dir_ / "game");
     start(std::nullopt);
     picker().answers = {dir_ / "two\nlines", dir_ / "game"};
 
