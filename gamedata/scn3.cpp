@@ -1,10 +1,15 @@
 #include "gamedata/scn3.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/arith.hpp"
 #include "base/bytes.hpp"
@@ -192,22 +197,48 @@ GamedataResult<RecordFrame> frame_record(std::span<const uint8_t> bytes, uint64_
     return f;
 }
 
+// A record's name: Latin-1 from byte 6 up to the first zero. Nearly every name is short ASCII, which
+// one 16-byte look finds whole; anything else takes the general conversion.
+std::string record_name(std::span<const uint8_t> rest)
+{
+#if defined(__SSE2__)
+    if (rest.size() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data()));
+        const auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(v));
+        if (zeros != 0) {
+            const auto n = static_cast<uint32_t>(std::countr_zero(zeros));
+            if ((high & ((1u << n) - 1)) == 0) return std::string(reinterpret_cast<const char*>(rest.data()), n);
+        }
+    }
+#endif
+    return latin1_to_string(rest);
+}
+
 }  // namespace
 
 GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
 {
     const uint64_t size = bytes.size();
-    // A first walk checks every record and counts them, so the list is allocated once.
-    size_t count = 0;
-    for (uint64_t o = 0; o < size; ++count) {
+    // A first walk checks every record and keeps where each lies, so the list is allocated once.
+    std::vector<RecordFrame> frames;
+    frames.reserve(size / 128 + 8);
+    // Where a record starts is known only from the one before it, so a walk over a file not yet in the
+    // cache would wait on memory once per record: the bytes ahead are asked for while it walks.
+    constexpr uint64_t kAhead = 4096;
+    uint64_t asked = 0;
+    for (uint64_t o = 0; o < size;) {
+        for (const uint64_t until = std::min(size, o + kAhead); asked < until; asked += 64)
+            __builtin_prefetch(bytes.data() + asked);
         auto f = frame_record(bytes, o);
         if (!f) return Unexpected{std::move(f).error()};
+        frames.push_back(*f);
         o += f->length;
     }
     SceneFile scene;
-    scene.records.reserve(count);
-    for (uint64_t o = 0; o < size;) {
-        const RecordFrame f = *frame_record(bytes, o);
+    scene.records.reserve(frames.size());
+    uint64_t o = 0;
+    for (const RecordFrame& f : frames) {
         const std::span<const uint8_t> body = bytes.subspan(static_cast<size_t>(o), static_cast<size_t>(f.length));
         SceneRecord& rec = scene.records.emplace_back();
         rec.bytes.assign(body.begin(), body.end());
@@ -216,7 +247,7 @@ GamedataResult<SceneFile> parse_scene_file(std::span<const uint8_t> bytes)
         rec.version = f.version;
         rec.offset = o;
         if (f.has_version && !rec.has_tag("CAMR") && !rec.has_tag("LITE")) {
-            std::string name = latin1_to_string(body.subspan(6));
+            std::string name = record_name(body.subspan(6));
             if (!name.empty()) rec.name = std::move(name);
         }
         o += f.length;

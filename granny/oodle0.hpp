@@ -65,6 +65,15 @@ public:
     // The entry whose cumulative range holds t, or none when the tables do not cover t.
     bool locate(uint32_t t, Slot& slot) const
     {
+        if (used_ < kDirectScan) {
+            // A model of few entries is scanned from entry 0: the loads and running sums need not wait
+            // for t or a bucket, only the comparisons do, which is sooner than finding the bucket first.
+            uint32_t entry = 0;
+            uint32_t acc = 0;
+            if (!scan(0, 0, t, entry, acc)) return false;
+            slot = Slot{acc, counts_[entry], cumulative_[15], entry, bucket_of(entry)};
+            return true;
+        }
         const uint32_t b = buckets_within(t);
         if (b == 16) return false;
         const uint32_t start = scan_start(b);
@@ -98,6 +107,8 @@ public:
 private:
     // Entries scanned at once, and the zero counts kept after the lists so that a scan may read past them.
     static constexpr uint32_t kScanWidth = 16;
+    // Models with fewer entries than this are located without their buckets.
+    static constexpr uint32_t kDirectScan = 4 * kScanWidth;
 
     Outcome add_entry();
     // How many of the 16 totals are at most t (16 when t is not below the model's total).

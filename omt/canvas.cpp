@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -9,6 +10,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// A second build of the row decoder for AVX2, chosen when the program runs. GCC only: the region is
+// made with its target pragma. Not on Windows, where GCC does not align the stack for 32-byte values.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define VASK_CANVAS_HAS_WIDE 1
+#include <immintrin.h>
+#else
+#define VASK_CANVAS_HAS_WIDE 0
 #endif
 
 #include "base/bytes.hpp"
@@ -85,233 +95,40 @@ inline void store_pixel(uint8_t* out, uint32_t rgba)
     std::memcpy(out, bytes, 4);
 }
 
-// Room after a row for the whole blocks the vector code writes past a group's last pixel: the next
-// group or row overwrites them, or they fall into the room kept after the picture.
-constexpr size_t kRowSlack = 8 * 4;
-// Bytes a block of literal values reads.
-constexpr size_t kBlockBytes = 16;
+// Room kept after the picture for the whole blocks the widest vector code writes past a row's end.
+constexpr size_t kPictureSlack = 64;
 
-// n pixels of one colour, in whole blocks of four where the machine has the vector instructions.
-[[gnu::always_inline]] inline void fill_pixels(uint8_t* out, uint64_t n, uint32_t rgba)
+namespace plain {
+#define VASK_CANVAS_WIDE 0
+#include "omt/canvas_rows.inc"
+#undef VASK_CANVAS_WIDE
+}  // namespace plain
+
+#if VASK_CANVAS_HAS_WIDE
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define VASK_CANVAS_WIDE 1
+#include "omt/canvas_rows.inc"
+#undef VASK_CANVAS_WIDE
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
+std::optional<Unexpected<OmtError>> decode_rows_of_depth(std::span<const uint8_t> bytes, const Header& h,
+                                                         std::vector<uint8_t>& pixels, bool portable)
 {
-#if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(static_cast<int32_t>(rgba));
-    for (uint64_t i = 0; i < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), four);
+#if VASK_CANVAS_HAS_WIDE
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !portable)
+        return h.depth == 16 ? wide::decode_rows<2>(bytes, h, pixels) : wide::decode_rows<4>(bytes, h, pixels);
 #else
-    for (uint64_t i = 0; i < n; ++i) store_pixel(out + 4 * i, rgba);
+    (void)portable;
 #endif
+    return h.depth == 16 ? plain::decode_rows<2>(bytes, h, pixels) : plain::decode_rows<4>(bytes, h, pixels);
 }
 
-// Literal values to RGBA, one canvas's key made ready once: with the vector instructions a block of
-// eight 16-bit or four 32-bit values (kBlockBytes read, a whole block written) at a time.
-template <int B>
-class Converter;
-
-// 16-bit values: the key is compared with bit 15 included.
-template <>
-class Converter<2> {
-public:
-    static constexpr uint64_t kBlock = 8;
-
-    // Without a key the match value lies outside the 16-bit values, so no pixel matches.
-    Converter(bool keyed, uint32_t key) : match_(keyed ? key & 0xFFFF : 0x10000)
-    {
-#if defined(__SSE2__)
-        key16_ = _mm_set1_epi16(static_cast<int16_t>(key));
-        keyed16_ = _mm_set1_epi16(keyed ? -1 : 0);
-#endif
-    }
-    uint32_t one(const uint8_t* in) const
-    {
-        const uint32_t v = be16(in);
-        const uint32_t px = rgb555.rgba[v & 0x7FFF];
-        return v == match_ ? px & 0x00FFFFFFu : px;
-    }
-
-#if defined(__SSE2__)
-    [[gnu::always_inline]] void block(const uint8_t* in, uint8_t* out) const
-    {
-        const __m128i red_bits = _mm_set1_epi16(0x7C00);
-        const __m128i green_bits = _mm_set1_epi16(0x03E0);
-        const __m128i alpha = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
-        // c5 << 3 | c5 >> 2 is floor(c5 * 33 / 4): each channel, moved to the top of its lane, takes
-        // that as the high half of one product.
-        const __m128i red_scale = _mm_set1_epi16(33 * 16);     // c5 << 10
-        const __m128i green_scale = _mm_set1_epi16(33 * 512);  // c5 << 5
-        const __m128i blue_scale = _mm_set1_epi16(33 * 8);     // c5 << 11
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i v = _mm_or_si128(_mm_slli_epi16(raw, 8), _mm_srli_epi16(raw, 8));  // big-endian values
-        const __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, red_bits), red_scale);
-        const __m128i g = _mm_mulhi_epu16(_mm_and_si128(v, green_bits), green_scale);
-        const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), blue_scale);
-        const __m128i transparent = _mm_and_si128(_mm_cmpeq_epi16(v, key16_), keyed16_);
-        const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
-        const __m128i ba = _mm_or_si128(b, _mm_andnot_si128(transparent, alpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
-    }
-#endif
-
-private:
-    uint32_t match_;
-#if defined(__SSE2__)
-    __m128i key16_, keyed16_;
-#endif
-};
-
-// 32-bit values: the whole value is compared, so a pixel with a non-zero top byte never matches
-// the key; a keyed pixel keeps alpha 0.
-template <>
-class Converter<4> {
-public:
-    static constexpr uint64_t kBlock = 4;
-
-    // Without a key the match value lies outside the 32-bit values.
-    Converter(bool keyed, uint32_t key) : match_(keyed ? key & 0xFFFFFF : uint64_t{1} << 32)
-    {
-#if defined(__SSE2__)
-        // Loaded little-endian, a value's bytes read (top, red, green, blue) upwards: shifted down one
-        // byte they are red, green and blue in place, and the key compares byte-swapped.
-        const uint32_t k = key & 0xFFFFFF;
-        const uint32_t swapped = (k >> 16 & 0xFF) << 8 | (k >> 8 & 0xFF) << 16 | (k & 0xFF) << 24;
-        key32_ = _mm_set1_epi32(static_cast<int32_t>(swapped));
-        keyed32_ = _mm_set1_epi32(keyed ? -1 : 0);
-#endif
-    }
-    uint32_t one(const uint8_t* in) const
-    {
-        const uint32_t v = be32(in);
-        const uint32_t px = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
-        return v == match_ ? px : px | 0xFF000000u;
-    }
-
-#if defined(__SSE2__)
-    [[gnu::always_inline]] void block(const uint8_t* in, uint8_t* out) const
-    {
-        const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i transparent = _mm_and_si128(_mm_cmpeq_epi32(x, key32_), keyed32_);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_or_si128(_mm_srli_epi32(x, 8), _mm_andnot_si128(transparent, alpha)));
-    }
-#endif
-
-private:
-    uint64_t match_;
-#if defined(__SSE2__)
-    __m128i key32_, keyed32_;
-#endif
-};
-
-// n literal values at `in` to RGBA at `out`: in whole blocks while `readable` bytes allow, one at a
-// time after that.
-template <int B>
-[[gnu::always_inline]] inline void convert_pixels(const Converter<B>& c, const uint8_t* in, uint64_t n,
-                                                  uint64_t readable, uint8_t* out)
-{
-    uint64_t i = 0;
-#if defined(__SSE2__)
-    for (; i < n && B * i + kBlockBytes <= readable; i += Converter<B>::kBlock) c.block(in + B * i, out + 4 * i);
-#endif
-    for (; i < n; ++i) store_pixel(out + 4 * i, c.one(in + B * i));
-}
-
-// The same when kBlockBytes past the last value are known to be readable.
-template <int B>
-[[gnu::always_inline]] inline void convert_whole_blocks(const Converter<B>& c, const uint8_t* in, uint64_t n,
-                                                        uint8_t* out)
-{
-#if defined(__SSE2__)
-    for (uint64_t i = 0; i < n; i += Converter<B>::kBlock) c.block(in + B * i, out + 4 * i);
-#else
-    for (uint64_t i = 0; i < n; ++i) store_pixel(out + 4 * i, c.one(in + B * i));
-#endif
-}
-
-// The groups of a row whose bytes, and kBlockBytes more, lie inside the data: bounds are checked once
-// per group, against the row and the picture. Stops at the row's end or before the first group that
-// does not fit whole, which the careful loop then reads and reports; returns the pixels made.
-template <int B>
-[[gnu::always_inline]] inline uint64_t decode_whole_groups(const Converter<B>& c, const uint8_t* data, size_t& pos,
-                                                           size_t row_end, uint8_t* row, uint64_t width)
-{
-    const uint8_t* p = data + pos;
-    const uint8_t* const stop = data + row_end;
-    uint8_t* o = row;
-    uint8_t* const o_end = row + width * 4;
-    while (stop - p >= 2 * B) {
-        const int64_t code = run_code<B>(p);
-        if (code < 0) {
-            const auto n = static_cast<uint64_t>(1 - code);
-            if (n > static_cast<uint64_t>(o_end - o) / 4) break;
-            fill_pixels(o, n, c.one(p + B));
-            p += 2 * B;
-            o += 4 * n;
-        } else {
-            const auto n = static_cast<uint64_t>(code) + 1;
-            if (n >= static_cast<uint64_t>(stop - p) / B || n > static_cast<uint64_t>(o_end - o) / 4) break;
-            convert_whole_blocks(c, p + B, n, o);
-            p += B * (n + 1);
-            o += 4 * n;
-        }
-    }
-    pos = static_cast<size_t>(p - data);
-    return static_cast<uint64_t>(o - row) / 4;
-}
-
-// Decodes the rows into `pixels`, which grows by one row at a time and always holds kRowSlack bytes
-// after the row being written: the whole blocks a row's vector stores write past its end land there,
-// and the next row overwrites them. Growing row by row zeroes only as much as it keeps.
-template <int B>
-std::optional<Unexpected<OmtError>> decode_rows(std::span<const uint8_t> bytes, const Header& h,
-                                                std::vector<uint8_t>& pixels)
-{
-    const Converter<B> c(h.has_key, h.key);
-    const uint8_t* data = bytes.data();
-    const size_t end = bytes.size();
-    const uint64_t width = h.width;
-    size_t pos = h.data_start;
-    for (uint32_t y = 0; y < h.height; ++y) {
-        if (end - pos < 2) return fail(fmt::format("truncated at {:#x}", pos));
-        const size_t row_end = pos + 2 + be16(data + pos);
-        pos += 2;
-        pixels.resize(size_t{y + 1} * width * 4 + kRowSlack);
-        uint8_t* const row = pixels.data() + size_t{y} * width * 4;
-        uint64_t count = 0;
-        if (row_end <= end && end - row_end >= kBlockBytes)
-            count = decode_whole_groups(c, data, pos, row_end, row, width);
-        while (pos < row_end) {
-            if (end - pos < B) return fail(fmt::format("truncated run code at {:#x}", pos));
-            const int64_t code = run_code<B>(data + pos);
-            pos += B;
-            if (code < 0) {
-                const uint64_t n = static_cast<uint64_t>(1 - code);
-                if (end - pos < B) return fail(fmt::format("truncated at {:#x}", pos));
-                const uint32_t px = c.one(data + pos);
-                pos += B;
-                if (count + n > width) return fail(fmt::format("row {} overflows width {}", y, width));
-                fill_pixels(row + count * 4, n, px);
-                count += n;
-            } else {
-                const uint64_t n = static_cast<uint64_t>(code) + 1;
-                const uint64_t available = (end - pos) / B;
-                if (n > available) return fail(fmt::format("truncated at {:#x}", pos + available * B));
-                if (count + n > width) return fail(fmt::format("row {} overflows width {}", y, width));
-                convert_pixels(c, data + pos, n, end - pos, row + count * 4);
-                pos += n * B;
-                count += n;
-            }
-        }
-        if (pos != row_end || count != width)
-            return fail(fmt::format("row {}: decoded {} pixels, expected {}", y, count, width));
-    }
-    pixels.resize(width * 4 * h.height);
-    return std::nullopt;
-}
-
-}  // namespace
-
-OmtResult<OmtCanvas> decode_canvas(std::span<const uint8_t> bytes)
+OmtResult<OmtCanvas> decode_canvas_with(std::span<const uint8_t> bytes, bool portable)
 {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "OmCv", 4) != 0 || std::memcmp(bytes.data() + 8, "OmGW", 4) != 0)
         return fail("missing OmCv/OmGW magic");
@@ -356,10 +173,22 @@ OmtResult<OmtCanvas> decode_canvas(std::span<const uint8_t> bytes)
     canvas.width = h.width;
     canvas.height = h.height;
     canvas.depth = h.depth;
-    canvas.pixels.reserve(static_cast<size_t>(pixel_count) * 4 + kRowSlack);
-    auto err = h.depth == 16 ? decode_rows<2>(bytes, h, canvas.pixels) : decode_rows<4>(bytes, h, canvas.pixels);
+    canvas.pixels.reserve(static_cast<size_t>(pixel_count) * 4 + kPictureSlack);
+    auto err = decode_rows_of_depth(bytes, h, canvas.pixels, portable);
     if (err) return std::move(*err);
     return canvas;
+}
+
+}  // namespace
+
+OmtResult<OmtCanvas> decode_canvas(std::span<const uint8_t> bytes)
+{
+    return decode_canvas_with(bytes, false);
+}
+
+OmtResult<OmtCanvas> decode_canvas_portable(std::span<const uint8_t> bytes)
+{
+    return decode_canvas_with(bytes, true);
 }
 
 OmtResult<OmtCanvas> decode_entry_canvas(const OmtArchive& archive, const OmtEntry& entry)

@@ -26,6 +26,9 @@ struct OmtCanvas {
 
 // Fails with an error of kind Canvas.
 OmtResult<OmtCanvas> decode_canvas(std::span<const uint8_t> bytes);
+// The same without the code for newer vector instructions, as a machine lacking them decodes; the
+// output is the same (tests compare the two).
+OmtResult<OmtCanvas> decode_canvas_portable(std::span<const uint8_t> bytes);
 OmtResult<OmtCanvas> decode_entry_canvas(const OmtArchive& archive, const OmtEntry& entry);
 
 }  // namespace vask

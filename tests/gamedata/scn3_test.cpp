@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "base/bytes.hpp"
 #include "gamedata/qj3.hpp"
@@ -284,6 +285,32 @@ SceneRecord parsed_one(const Bytes& record)
     auto scene = parse_scene_file(cat({camera23(), record}));
     EXPECT_TRUE(scene) << scene.error().to_string();
     return scene ? scene->records.at(1) : SceneRecord{};
+}
+
+// A record's name is Latin-1 from byte 6 to the first zero, wherever that lies; short ASCII names and
+// everything else take different ways through the parser, which must agree.
+TEST(SceneRecords, record_names_end_at_the_first_zero_whatever_their_length_or_letters)
+{
+    const struct {
+        Bytes field;  // written from byte 6 on
+        std::optional<std::string> name;
+    } cases[] = {
+        {{0}, std::nullopt},
+        {{'z', 'a', 'n', 'd', 'o', 'r', 0}, "zandor"},
+        {Bytes(15, 'a'), std::string(15, 'a')},
+        {Bytes(16, 'a'), std::string(16, 'a')},
+        {Bytes(17, 'a'), std::string(17, 'a')},
+        {{'c', 'a', 'f', 0xE9, 0}, "caf\xC3\xA9"},
+        {{'a', 'b', 0, 0xE9, 0xFF}, "ab"},
+        {{0xE9, 0}, "\xC3\xA9"},
+        {Bytes(40, 'n'), std::string(40, 'n')},  // runs on past the 32-byte field to the next zero
+    };
+    for (const auto& c : cases) {
+        Bytes rec = write_plain_record("PROP", 16);
+        std::fill(rec.begin() + 6, rec.end(), 0);
+        std::copy(c.field.begin(), c.field.end(), rec.begin() + 6);
+        EXPECT_EQ(parsed_one(rec).name, c.name) << c.field.size();
+    }
 }
 
 TEST(SceneRecords, typed_records_round_trip_through_writer_and_parser)

@@ -199,6 +199,50 @@ TEST(Canvas, long_literal_groups_convert_every_value_like_single_pixels)
     }
 }
 
+// Literal groups of every length from 1 to 40 between repeats, at both depths, keyed or not, and a
+// canvas tall enough to be made ready in several steps: the decoder this machine runs, the portable
+// one and the values' own colours agree, groups near the data's end included.
+TEST(Canvas, the_portable_decoder_and_the_default_one_agree_on_every_group_length)
+{
+    struct Case {
+        uint16_t w, h, depth;
+        std::optional<uint32_t> key;
+    } cases[] = {{97, 9, 16, 0x7C1F}, {97, 9, 16, std::nullopt}, {61, 7, 32, 0xAB123456}, {300, 120, 16, 0x0421}};
+    for (const auto& c : cases) {
+        CanvasContent content = header(c.w, c.h, c.depth, c.key);
+        const uint32_t mask = c.depth == 16 ? 0xFFFF : 0xFFFFFF;
+        const uint32_t key_value = (c.key ? *c.key : 0x0421) & mask;
+        uint32_t literal = 1;  // length of the current literal stretch, 1..40
+        uint32_t left = literal;
+        for (uint32_t i = 0; i < uint32_t{c.w} * c.h; ++i) {
+            if (left > 0) {
+                --left;
+                uint32_t v = (i * 2654435761u >> 7) & mask;
+                if (i % 9 == 0) v = key_value;
+                content.values.push_back(v);
+            } else {
+                // A pair of equal values ends the stretch as a repeat group.
+                content.values.push_back(key_value ^ 1);
+                if (++i < uint32_t{c.w} * c.h) content.values.push_back(key_value ^ 1);
+                literal = literal % 40 + 1;
+                left = literal;
+            }
+        }
+        const Bytes bytes = write_canvas(content);
+        Bytes want;
+        for (uint32_t v : content.values) {
+            const auto px = expected_pixel(v, c.depth, c.key);
+            want.insert(want.end(), px.begin(), px.end());
+        }
+        auto fast = decode_canvas(bytes);
+        auto portable = decode_canvas_portable(bytes);
+        ASSERT_TRUE(fast) << fast.error().text();
+        ASSERT_TRUE(portable) << portable.error().text();
+        EXPECT_EQ(fast->pixels, want) << c.w << "x" << c.h << " depth " << c.depth;
+        EXPECT_EQ(portable->pixels, want) << c.w << "x" << c.h << " depth " << c.depth;
+    }
+}
+
 TEST(Canvas, the_writer_splits_repeats_longer_than_one_code_and_the_reader_refuses_the_size)
 {
     CanvasContent content = header(40000, 1);
