@@ -218,7 +218,8 @@ std::vector<std::string> generic_lines()
         {9, "Bonus points!"},
         {10, "Freeze!"},
         {11, "Super strength!"},
-        {13, "Lives"},
+        // The result panel's lives line ("Points x 4") and its score label.
+        {13, "Points"},
         {15, "New best score!"},
         {16, "Play again?"},
         {17, "Yes"},
