@@ -132,7 +132,8 @@ SceneTable dance()
     }
     std::vector<std::string> moves = numbered("dance", 1, 12);
     moves.push_back("idle1");
-    s.figures.push_back({.name = "qjdance", .x = -40, .y = -120, .z = 900, .scale = 50, .anims = moves});
+    // QJ dances right of the floor (about x 525..595), so no square's cue is behind him.
+    s.figures.push_back({.name = "qjdance", .x = 190, .y = -120, .z = 900, .scale = 50, .anims = moves});
     s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
     s.sounds = {{"bcbg", joined({numbered("tone", 1, 12), {"buzz", "cheer"}})},
                 {"qj", joined({kQjVoices, {"qjaroundtown"}})},
