@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/sample_game_scene_kit.hpp"
@@ -69,6 +70,9 @@ struct SceneTable {
     std::vector<TableSpot> spots{};
     std::vector<TableFigure> figures{};
     std::vector<TableArt> art{};
+    // Pictures a scene draws itself; they take the place of the plain block
+    // that an object or animation frame of the same name would get.
+    std::vector<std::pair<std::string, KitPicture>> pictures{};
     std::vector<TableBank> sounds{};   // a bank already written is left as it is
     std::vector<std::string> lines{};  // Text/<scene>
 };
