@@ -61,9 +61,17 @@ struct TableBank {
     std::vector<std::string> names;
 };
 
+// Where the 3D camera of the scene's characters stands (camera record bytes
+// 6..19); the default is the one every game scene of the kit has.
+struct TableCamera {
+    float x = 0, y = 0, z = 500;
+    uint16_t pitch = 0;  // degrees
+};
+
 struct SceneTable {
     std::string name;
     float mode = 5;
+    TableCamera camera{};
     uint32_t top = rgb555(60, 60, 120), bottom = rgb555(30, 30, 80);  // background halves
     std::vector<TableSprite> sprites{};
     std::vector<TableAnim> anims{};
