@@ -251,6 +251,22 @@ std::vector<uint8_t> figure_model_file()
     return model_file("figure", m, true, false);
 }
 
+std::vector<uint8_t> glimp_model_file()
+{
+    MeshBuilder m;
+    const MeshBuilder::BoxCells body{kBodySide, kBodySide, kBodySide, kBodySide, kBodySide};
+    const MeshBuilder::BoxCells skin{kSkin, kSkin, kSkin, kSkin, kSkin};
+    const MeshBuilder::BoxCells ink{kShoe, kShoe, kShoe, kShoe, kShoe};
+    m.box({-0.45, -0.5, 0}, {0.45, 1.0, kGlimpHeight}, body, 0);
+    m.box({-0.4, -1.0, 0.05}, {0.4, -0.5, kGlimpHeight - 0.05}, skin, 1);
+    // The eyes: a dark band through the head that shows on both sides, and two
+    // spots in front, all at half the height.
+    m.box({-0.46, -0.9, 0.25}, {0.46, -0.7, 0.45}, ink, 1);
+    m.box({-0.3, -1.06, 0.25}, {-0.1, -1.0, 0.45}, ink, 1);
+    m.box({0.1, -1.06, 0.25}, {0.3, -1.0, 0.45}, ink, 1);
+    return model_file("glimp", m, true, false);
+}
+
 std::vector<uint8_t> figure_idle_file()
 {
     auto curve = node({{"Degree", gi::integer(1)},
