@@ -143,11 +143,14 @@ std::vector<uint8_t> main_archive()
     smallmenu.frame(0, 0, 320, 300, 4, edge);
     smallmenu.text_centred(160, 16, "MENU", 3, white);
     for (const int row_top : {133, 178, 225, 272, 319}) smallmenu.rect(24, row_top - 90, 272, 30, rgb555(36, 64, 120));
-    Picture news01(220, 64, rgb555(40, 120, 40));
-    news01.frame(0, 0, 220, 64, 3, rgb555(255, 255, 128));
-    news01.text_centred(110, 24, "NEW ITEM", 3, white);
+    // The popup box stands at x 540 and rises to y 420, so it fits in the
+    // 100 x 60 corner left there.
+    Picture news01(100, 60, rgb555(40, 120, 40));
+    news01.frame(0, 0, 100, 60, 3, rgb555(255, 255, 128));
+    news01.text_centred(50, 9, "NEW", 4, white);
+    news01.text_centred(50, 36, "ITEM", 3, white);
     Picture news02 = news01;
-    news02.frame(0, 0, 220, 64, 3, rgb555(255, 160, 64));
+    news02.frame(0, 0, 100, 60, 3, rgb555(255, 160, 64));
 
     // A keyed arrow whose tip sits at (35, 35), where the pointer is.
     Picture arrow(64, 64, kKey);
@@ -215,7 +218,8 @@ std::vector<std::string> generic_lines()
         {9, "Bonus points!"},
         {10, "Freeze!"},
         {11, "Super strength!"},
-        {13, "Lives"},
+        // The result panel's lives line ("Points x 4") and its score label.
+        {13, "Points"},
         {15, "New best score!"},
         {16, "Play again?"},
         {17, "Yes"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/sample_game_models.hpp"
 #include "tools/sample_game_scene_table.hpp"
 
 namespace vask {
@@ -75,8 +76,19 @@ SceneTable bowling()
 // The glimp's trail: the glimp, its dish and the pieces of trail and walls.
 SceneTable trail()
 {
-    SceneTable s{.name = "kfbg01", .top = rgb555(40, 120, 60), .bottom = rgb555(30, 90, 50)};
-    s.figures.push_back({.name = "glimp", .x = -200, .y = -50, .z = 900, .scale = 30, .anims = {"idle1"}});
+    // The logic places the glimp by the top-left corner of its box in screen
+    // pixels (y down) at the depth of its record; a character's box is 150 x 150,
+    // so the glimp's centre, which runs along the trail, is 75 right of and
+    // below that corner. The camera therefore stands upside down (pitch 180), as
+    // far from the glimp as its focal length, so one unit is one pixel, and 75
+    // left of and above the screen's centre; it is raised by half the glimp's
+    // height, which hangs below its origin in this view.
+    constexpr float glimp_scale = 24;
+    SceneTable s{.name = "kfbg01",
+                 .camera = {.x = 320 - 75, .y = 240 - 75 + kGlimpHeight * glimp_scale / 2, .z = 480, .pitch = 180},
+                 .top = rgb555(40, 120, 60),
+                 .bottom = rgb555(30, 90, 50)};
+    s.figures.push_back({.name = "glimp", .x = 29, .y = 186, .z = 0, .scale = glimp_scale, .anims = {"idle1"}});
     s.sprites.push_back(
         TableSprite{.name = "dish", .x = 300, .y = 300, .w = 19, .h = 19, .colour = rgb555(255, 220, 60), .z = 50});
     for (const char* piece : {"tailright", "tailleft", "taildown", "tailup", "trailhorizontal", "trailverticle",
@@ -132,7 +144,8 @@ SceneTable dance()
     }
     std::vector<std::string> moves = numbered("dance", 1, 12);
     moves.push_back("idle1");
-    s.figures.push_back({.name = "qjdance", .x = -40, .y = -120, .z = 900, .scale = 50, .anims = moves});
+    // QJ dances right of the floor (about x 525..595), so no square's cue is behind him.
+    s.figures.push_back({.name = "qjdance", .x = 190, .y = -120, .z = 900, .scale = 50, .anims = moves});
     s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
     s.sounds = {{"bcbg", joined({numbered("tone", 1, 12), {"buzz", "cheer"}})},
                 {"qj", joined({kQjVoices, {"qjaroundtown"}})},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,7 +37,8 @@ struct Cell {
 
 constexpr Cell kBodyFront{0, 0, true}, kBodyBack{1, 0, false}, kBodySide{2, 0, false}, kBodyEnd{3, 0, false},
     kHeadFront{0, 1, true}, kHeadBack{1, 1, false}, kHeadSide{2, 1, true}, kHeadTop{3, 1, false}, kSkin{0, 2, false},
-    kShoe{1, 2, false}, kItemFace{0, 3, false}, kItemRim{1, 3, false}, kItemDark{2, 3, false}, kCrateFace{3, 3, true};
+    kShoe{1, 2, false}, kWood{2, 2, false}, kMetal{3, 2, false}, kItemFace{0, 3, false}, kItemRim{1, 3, false},
+    kItemDark{2, 3, false}, kCrateFace{3, 3, true};
 
 struct Atlas {
     static constexpr int kSide = kAtlas * kTexel;
@@ -232,9 +234,10 @@ std::vector<uint8_t> model_file(const std::string& name, const MeshBuilder& buil
 
 }  // namespace
 
-std::vector<uint8_t> figure_model_file()
+namespace {
+
+void add_figure_boxes(MeshBuilder& m)
 {
-    MeshBuilder m;
     const MeshBuilder::BoxCells body{kBodyFront, kBodyBack, kBodySide, kBodyEnd, kBodyEnd};
     const MeshBuilder::BoxCells sleeve{kBodySide, kBodyBack, kBodySide, kBodyEnd, kSkin};
     const MeshBuilder::BoxCells head{kHeadFront, kHeadBack, kHeadSide, kHeadTop, kSkin};
@@ -248,7 +251,67 @@ std::vector<uint8_t> figure_model_file()
     m.box({0.04, -0.38, 0}, {0.36, 0.16, 0.12}, shoe, 0);
     m.box({-0.3, -0.27, kNeck + 0.04}, {0.3, 0.27, kFigureHeight}, head, 1);
     m.box({-0.06, -0.37, 1.52}, {0.06, -0.27, 1.64}, skin, 1);  // the nose
+}
+
+}  // namespace
+
+std::vector<uint8_t> figure_model_file()
+{
+    MeshBuilder m;
+    add_figure_boxes(m);
     return model_file("figure", m, true, false);
+}
+
+std::vector<uint8_t> boat_figure_model_file()
+{
+    MeshBuilder m;
+    add_figure_boxes(m);
+    // A hull across the figure's front, up to its waist, and a plank rim on top.
+    const MeshBuilder::BoxCells wood{kWood, kWood, kWood, kWood, kWood};
+    const MeshBuilder::BoxCells rim{kShoe, kShoe, kShoe, kShoe, kShoe};
+    m.box({-1.2, -0.55, -0.1}, {1.2, 0.55, 0.55}, wood, 0);
+    m.box({-1.25, -0.6, 0.55}, {1.25, 0.6, 0.65}, rim, 0);
+    return model_file("boat", m, true, false);
+}
+
+std::vector<uint8_t> robot_model_file()
+{
+    MeshBuilder m;
+    const MeshBuilder::BoxCells metal{kMetal, kMetal, kMetal, kMetal, kMetal};
+    const MeshBuilder::BoxCells ink{kShoe, kShoe, kShoe, kShoe, kShoe};
+    m.box({-0.5, -0.3, 0.1}, {0.5, 0.3, 1.2}, metal, 0);   // the body
+    m.box({-0.35, -0.2, 0}, {0.35, 0.2, 0.1}, ink, 0);     // the base
+    m.box({-0.7, -0.12, 0.5}, {-0.5, 0.12, 1.1}, ink, 0);  // the arms
+    m.box({0.5, -0.12, 0.5}, {0.7, 0.12, 1.1}, ink, 0);
+    m.box({-0.35, -0.3, 1.25}, {0.35, 0.3, 1.75}, metal, 1);  // the head
+    m.box({-0.25, -0.36, 1.45}, {-0.08, -0.3, 1.6}, ink, 1);  // its eyes
+    m.box({0.08, -0.36, 1.45}, {0.25, -0.3, 1.6}, ink, 1);
+    m.box({-0.04, -0.04, 1.75}, {0.04, 0.04, kFigureHeight}, ink, 1);  // the aerial
+    return model_file("robot", m, true, false);
+}
+
+std::vector<uint8_t> glimp_model_file()
+{
+    MeshBuilder m;
+    const MeshBuilder::BoxCells body{kBodySide, kBodySide, kBodySide, kBodySide, kBodySide};
+    const MeshBuilder::BoxCells skin{kSkin, kSkin, kSkin, kSkin, kSkin};
+    const MeshBuilder::BoxCells ink{kShoe, kShoe, kShoe, kShoe, kShoe};
+    m.box({-0.45, -0.5, 0}, {0.45, 1.0, kGlimpHeight}, body, 0);
+    m.box({-0.4, -1.0, 0.05}, {0.4, -0.5, kGlimpHeight - 0.05}, skin, 1);
+    // The eyes: a dark band through the head that shows on both sides, and two
+    // spots in front, all at half the height.
+    m.box({-0.46, -0.9, 0.25}, {0.46, -0.7, 0.45}, ink, 1);
+    m.box({-0.3, -1.06, 0.25}, {-0.1, -1.0, 0.45}, ink, 1);
+    m.box({0.1, -1.06, 0.25}, {0.3, -1.0, 0.45}, ink, 1);
+    return model_file("glimp", m, true, false);
+}
+
+std::optional<std::vector<uint8_t>> own_model_file(std::string_view character)
+{
+    if (character == "glimp") return glimp_model_file();
+    if (character == "qjboat") return boat_figure_model_file();
+    if (character == "kelpbot") return robot_model_file();
+    return std::nullopt;
 }
 
 std::vector<uint8_t> figure_idle_file()
@@ -297,6 +360,8 @@ std::vector<uint8_t> figure_texture_archive(uint32_t shirt)
         a.fill(kHeadTop, hair);
         a.fill(kSkin, skin);
         a.fill(kShoe, shoe);
+        a.fill(kWood, rgb555(170, 110, 50));
+        a.fill(kMetal, rgb555(175, 185, 195));
         return a;
     };
     return texture_archive({{"Body", atlas(false)}, {"blink", atlas(true)}});

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,19 @@ inline constexpr float kFigureHeight = 2.0f;
 // "<name>_model.GR2" of the figure: a body, arms, a head with a nose and shoes,
 // the head on bone "arm" so that animations move it.
 std::vector<uint8_t> figure_model_file();
+// The figure sitting in a rowing boat whose hull runs across its front (2.5
+// units wide, up to its waist).
+std::vector<uint8_t> boat_figure_model_file();
+// A robot of the figure's size: a metal body and head, dark arms and eyes, an aerial.
+std::vector<uint8_t> robot_model_file();
+// "glimp_model.GR2": the glimp, a long low creature (2 units long, kGlimpHeight
+// high, looking along -y) on the figure's bones and texture; its eyes sit at
+// half its height, so it looks the same seen upside down.
+inline constexpr float kGlimpHeight = 0.7f;
+std::vector<uint8_t> glimp_model_file();
+// The model of a character that is not a person (the glimp, QJ in his boat,
+// the kelp robot); none for people, who share the figure.
+std::optional<std::vector<uint8_t>> own_model_file(std::string_view character);
 // "<name>_idle1.GR2": the head sways from side to side over two seconds.
 std::vector<uint8_t> figure_idle_file();
 // The figure's texture archive ("Body", and "blink" with the eyes shut) in the given shirt colour.

@@ -3,6 +3,7 @@
 // and texts their scene logics look up by name. Reached with --scene <name>.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/sample_game_scene_table.hpp"
@@ -19,18 +20,50 @@ uint32_t shade(int i, int of)
     return rgb555(t, static_cast<uint8_t>(255 - t), 160);
 }
 
+// A memory hole's four frames: the shut lid (the same on every hole, so a
+// shut hole gives nothing away), the lid sliding up in two steps, and the
+// open face, whose colour and letter tell it from every other face.
+std::vector<std::pair<std::string, KitPicture>> hole_frames(const std::string& face, uint32_t colour, char letter)
+{
+    constexpr uint16_t w = 60, h = 70;
+    const uint32_t lid = rgb555(96, 72, 48), lid_edge = rgb555(48, 36, 24);
+    KitPicture open = kit_block(w, h, colour, rgb555(24, 24, 24));
+    open.text_centred(w / 2, 22, std::string(1, letter), 6, rgb555(16, 16, 16));
+    std::vector<std::pair<std::string, KitPicture>> frames;
+    const std::vector<std::string> names = numbered(face, 1, 4, true);
+    for (int n = 0; n < 4; ++n) {
+        KitPicture p = open;
+        const int lid_height = h * (3 - n) / 3;  // 70, 46, 23, 0
+        if (lid_height > 0) {
+            p.rect(0, 0, w, lid_height, lid);
+            p.frame(0, 0, w, lid_height, 3, lid_edge);
+            p.rect(w / 2 - 8, lid_height - 12, 16, 5, lid_edge);  // the handle
+        }
+        frames.emplace_back(names[static_cast<size_t>(n)], std::move(p));
+    }
+    return frames;
+}
+
 // Memory: two hidden copies of every face; the logic deals and places them.
 SceneTable memory()
 {
     SceneTable s{.name = "zrpuza01", .top = rgb555(160, 120, 60), .bottom = rgb555(110, 80, 40)};
-    const char* faces[] = {"asshole",  "drivhole",  "tarhole", "trivhole", "QJmanhole",  "oskelhole", "tamshole",
-                           "Porvhole", "vrillhole", "moxhole", "tank",     "stalagmite", "scurvy",    "pirate"};
-    int i = 0;
-    for (const char* face : faces) {
+    struct Face {
+        const char* name;
+        uint32_t colour;
+    };
+    const Face faces[] = {
+        {"asshole", rgb555(230, 60, 60)},   {"drivhole", rgb555(240, 150, 40)}, {"tarhole", rgb555(240, 230, 60)},
+        {"trivhole", rgb555(140, 230, 60)}, {"QJmanhole", rgb555(40, 170, 70)}, {"oskelhole", rgb555(40, 200, 180)},
+        {"tamshole", rgb555(90, 210, 250)}, {"Porvhole", rgb555(50, 100, 230)}, {"vrillhole", rgb555(150, 80, 220)},
+        {"moxhole", rgb555(230, 80, 200)},  {"tank", rgb555(250, 170, 200)},    {"stalagmite", rgb555(160, 110, 60)},
+        {"scurvy", rgb555(235, 235, 235)},  {"pirate", rgb555(130, 130, 150)},
+    };
+    char letter = 'A';
+    for (const Face& face : faces) {
         for (int copy = 0; copy < 2; ++copy)
-            s.anims.push_back(TableAnim{
-                .name = face, .w = 60, .h = 70, .colour = shade(i, 14), .frames = 4, .fps = 12, .hidden = true});
-        ++i;
+            s.anims.push_back(TableAnim{.name = face.name, .w = 60, .h = 70, .frames = 4, .fps = 12, .hidden = true});
+        for (auto& frame : hole_frames(face.name, face.colour, letter++)) s.pictures.push_back(std::move(frame));
     }
     for (const char* item : {"prop11", "prop12", "prop13"})
         s.sprites.push_back(TableSprite{

@@ -292,6 +292,7 @@ void add_figure(SampleFiles& files, std::string_view character, const std::vecto
         if (found == files.end()) throw std::logic_error("the sample figure is written before the game scenes");
         files[folder + part] = found->second;
     }
+    if (auto own = own_model_file(c)) files[folder + "model.GR2"] = std::move(*own);
     files[folder + "model.omt"] = figure_texture_archive(figure_shirt(c));
     for (const std::string& anim : anims) files[folder + anim + ".GR2"] = files.at(folder + "idle1.GR2");
 }

@@ -97,6 +97,8 @@ void add_tones(SampleFiles& files, const std::string& path, const std::vector<st
 // The sample figure (the kim model and its idle) under another character's
 // name, in a shirt colour of its own, so scenes can place the characters their
 // logic names; each of `anims` is the figure's idle under that animation name.
+// Characters that are not people (the glimp, a boat, a robot) get models of
+// their own on the same bones.
 void add_figure(SampleFiles& files, std::string_view character, const std::vector<std::string>& anims = {});
 
 // Rewrites the listed lines of "Text/generic.qj3", keeping all others.

@@ -103,8 +103,16 @@ void add_table_scene(SampleFiles& files, const SceneTable& t)
     // Characters stand in the 3D view, which needs the focal length the hub scenes use.
     const bool chars =
         std::any_of(t.figures.begin(), t.figures.end(), [](const TableFigure& f) { return f.tag == "CHAR"; });
-    std::vector<RecordBytes> records{RecordBuilder(game_camera(t.mode)).f32(24, chars ? 480.0f : 1.0f).take()};
+    std::vector<RecordBytes> records{RecordBuilder(game_camera(t.mode))
+                                         .f32(6, t.camera.x)
+                                         .f32(10, t.camera.y)
+                                         .f32(14, t.camera.z)
+                                         .u16(18, t.camera.pitch)
+                                         .f32(24, chars ? 480.0f : 1.0f)
+                                         .take()};
     std::vector<OmtWriterEntry> art{background(t).entry(1, "background")};
+    for (const auto& [name, picture] : t.pictures)
+        art.push_back(picture.entry(static_cast<uint32_t>(art.size() + 1), name));
 
     for (const TableSprite& s : t.sprites) {
         RecordBuilder r(kit_sprite(s.name, s.x, s.y, s.z, s.hidden, s.action));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/sample_game_scene_kit.hpp"
@@ -60,15 +61,26 @@ struct TableBank {
     std::vector<std::string> names;
 };
 
+// Where the 3D camera of the scene's characters stands (camera record bytes
+// 6..19); the default is the one every game scene of the kit has.
+struct TableCamera {
+    float x = 0, y = 0, z = 500;
+    uint16_t pitch = 0;  // degrees
+};
+
 struct SceneTable {
     std::string name;
     float mode = 5;
+    TableCamera camera{};
     uint32_t top = rgb555(60, 60, 120), bottom = rgb555(30, 30, 80);  // background halves
     std::vector<TableSprite> sprites{};
     std::vector<TableAnim> anims{};
     std::vector<TableSpot> spots{};
     std::vector<TableFigure> figures{};
     std::vector<TableArt> art{};
+    // Pictures a scene draws itself; they take the place of the plain block
+    // that an object or animation frame of the same name would get.
+    std::vector<std::pair<std::string, KitPicture>> pictures{};
     std::vector<TableBank> sounds{};   // a bank already written is left as it is
     std::vector<std::string> lines{};  // Text/<scene>
 };

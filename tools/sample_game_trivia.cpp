@@ -132,7 +132,6 @@ void add_trivia_files(SampleFiles& files)
     set_generic_lines(files, {{0, "Score"},
                               {1, "Best"},
                               {5, "Game over"},
-                              {13, "Lives"},
                               {15, "New best score!"},
                               {16, "Play again?"},
                               {19, "Question"},
