@@ -293,6 +293,8 @@ void add_copter(SampleFiles& files)
                  .mode = 2}),
         kit_edge("CREV", "roof", 0, 0, kCaveLength, 60),
         kit_edge("CREV", "floor", 0, 420, kCaveLength, 60),
+        // Under the helicopter's start: a copter let sink picks it up before the floor.
+        kit_box({.tag = "GEAR", .name = "gear1", .left = kCaveLength - 640 + 415, .top = 320, .w = 40, .h = 40}),
     };
     KitPicture bg = tiled_background(rgb555(30, 60, 50), rgb555(40, 80, 60), kCaveLength, 480);
     bg.rect(0, 0, kCaveLength, 60, rgb555(90, 70, 50)).rect(0, 420, kCaveLength, 60, rgb555(90, 70, 50));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/qj3_writer.hpp"
 #include "tools/sample_game_models.hpp"
 #include "tools/sample_game_scene_table.hpp"
 
@@ -173,13 +174,23 @@ SceneTable rowboat()
                              .w = 40,
                              .h = 40,
                              .mode = 3,
-                             .anims = {"idle1", "walk", "jump", "fall"}});
+                             .anims = {"idle1", "walk", "jump", "fall"},
+                             .script = "fishjump"});
     s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
     s.sounds = {{"dgbg", joined({numbered("fall", 1, 3), numbered("land", 1, 3), {"row1"}})},
                 {"vrills", numbered("vrillscomment", 1, 9)},
                 {"qj", kQjVoices}};
     s.lines = {"Catch the fish!"};
     return s;
+}
+
+// The scene keeps a landed fish jumping without end and lets it fall when a
+// jump of a fish ends: each fish jumps once now and then of its own accord, a
+// little after its last jump (two seconds) is over.
+void add_fish_script(SampleFiles& files)
+{
+    files["Scripts/fishjump.qj3"] =
+        write_script_lines({{"idle", "2.2"}, {"startanim", "jump", "1"}, {"loop"}}, kDefaultScrambleKey);
 }
 
 // Chop: twelve robot heads popping up in three rows, two hands and the stars.
@@ -241,6 +252,7 @@ void add_bonus_files(SampleFiles& files)
 {
     add_flow_scripts(files);
     for (const SceneTable& s : {bowling(), trail(), dance(), rowboat(), chop()}) add_table_scene(files, s);
+    add_fish_script(files);
 }
 
 }  // namespace vask

@@ -69,6 +69,10 @@ RecordBytes figure_record(const TableFigure& f)
     r.i16(54, 4096).i16(60, f.w).i16(62, f.h);         // facing the viewer, size
     put_box_view(r, box_view(f.h, !item_folder(f.tag).empty()));
     if (version > 16) r.i16(112, f.mode);
+    if (!f.script.empty()) {
+        if (f.tag != "GBOT" && f.tag != "LBOT") throw std::invalid_argument("no actor script in a " + f.tag + " box");
+        r.name(124, f.script);
+    }
     return r.take();
 }
 

@@ -54,6 +54,7 @@ struct TableFigure {
     float left = 0, top = 0;                  // boxes: the box in logic pixels
     int16_t w = 60, h = 100, mode = 0;
     std::vector<std::string> anims{};
+    std::string script{};  // GBOT and LBOT: the actor script it runs (Scripts/<script>.qj3)
 };
 
 struct TableBank {

@@ -336,7 +336,7 @@ void update_logic_host(World& world)
     const auto* slot = world.get_resource<const SceneLogicSlot>();
     const bool frozen = slot && slot->logic && slot->logic->motion_frozen();
     const float motion_time = frozen ? 0.0f : dt;
-    const bool scroll_finished = step_scroll(world, motion_time, frozen);
+    const bool scroll_finished = step_scroll(world, motion_time);
     move_oscillating_objects(world, motion_time);
 
     // 8: the view's whole-pixel movement to the logic, the fraction kept.

@@ -18,12 +18,14 @@ namespace {
 constexpr uint32_t kRiderMember = 764;
 }
 
-bool step_scroll(World& world, float time_ms, bool frozen)
+bool step_scroll(World& world, float time_ms)
 {
     auto& pending = world.resource<PendingScroll>();
     if (pending.remaining == 0.0f) return false;
-    // A paused game has no time to give: the scroll waits for the game to go on.
-    if (time_ms == 0.0f && !frozen) return false;
+    // A paused game, or a scene logic holding the motion, has no time to give:
+    // the scroll waits and goes on when time does. The copter game queues its
+    // level scroll while its round is still frozen.
+    if (time_ms == 0.0f) return false;
     const float speed = pending.speed >= 0.01f ? pending.speed : 0.01f;  // also NaN
     const float step = time_ms * speed;
     const float amount = std::copysign(std::min(step, std::fabs(pending.remaining)), pending.remaining);

@@ -10,11 +10,11 @@ class World;
 // Plays out PendingScroll for `time_ms` of logic time at its speed (at least
 // 0.01 pixel per ms) along its direction code (0 +x, 3 -x, 4 -y, others +y).
 // True in the frame in which the scroll ends: played out to within 0.001
-// pixel, or a step that moves nothing (the view at its bound, or a 0 ms step
-// while the scene logic froze the motion, `frozen`). A 0 ms step while the
-// game is paused keeps the scroll pending: a script waiting on it keeps
-// waiting and the view goes on from where it stood.
-bool step_scroll(World& world, float time_ms, bool frozen = false);
+// pixel, or a step that moves nothing (the view at its bound). A 0 ms step
+// (the game paused, or the scene logic holding the motion) keeps the scroll
+// pending: a script waiting on it keeps waiting and the view goes on from
+// where it stood.
+bool step_scroll(World& world, float time_ms);
 
 // Moves every form object (SceneObject, FormMotion and a transform) by
 // direction x speed x dt along x, turning at its bounds, and moves the actor

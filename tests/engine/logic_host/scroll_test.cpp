@@ -16,8 +16,7 @@ struct ScrollCase {
     const char* name;
     PendingScroll start;
     float view_x, view_y;
-    std::vector<float> times;  // one step_scroll per entry
-    bool frozen;
+    std::vector<float> times;  // one step_scroll per entry; 0 is a paused or held frame
     std::vector<bool> ended;
     float remaining;  // after the last step
     float end_x, end_y;
@@ -26,16 +25,18 @@ struct ScrollCase {
 TEST(StepScroll, plays_the_pending_scroll_out_along_its_direction)
 {
     const std::vector<ScrollCase> cases = {
-        {"two frames to the left", {10, 0.5f, 0}, 600, 0, {16, 16}, false, {false, true}, 0, 590, 0},
-        {"already at the bound", {10, 0.5f, 0}, 0, 0, {16}, false, {true}, 0, 0, 0},
-        {"direction 3 goes right", {5, 0.5f, 3}, 600, 0, {16}, false, {true}, 0, 605, 0},
-        {"direction 1 goes up", {4, 0.5f, 1}, 0, 300, {16}, false, {true}, 0, 0, 296},
-        {"direction 4 goes down", {4, 0.5f, 4}, 0, 300, {16}, false, {true}, 0, 0, 304},
-        {"a negative amount turns back", {-6, 0.5f, 0}, 600, 0, {16}, false, {true}, 0, 606, 0},
-        {"speed 0 counts as 0.01", {100, 0, 0}, 600, 0, {5000, 5000}, false, {false, true}, 0, 500, 0},
-        {"a frozen step ends it at once", {50, 0.5f, 0}, 600, 0, {0}, true, {true}, 0, 600, 0},
-        {"a paused frame keeps it", {50, 0.5f, 0}, 600, 0, {0, 0}, false, {false, false}, 50, 600, 0},
-        {"nothing pending", {0, 0.5f, 0}, 600, 0, {16}, false, {false}, 0, 600, 0},
+        {"two frames to the left", {10, 0.5f, 0}, 600, 0, {16, 16}, {false, true}, 0, 590, 0},
+        {"already at the bound", {10, 0.5f, 0}, 0, 0, {16}, {true}, 0, 0, 0},
+        {"direction 3 goes right", {5, 0.5f, 3}, 600, 0, {16}, {true}, 0, 605, 0},
+        {"direction 1 goes up", {4, 0.5f, 1}, 0, 300, {16}, {true}, 0, 0, 296},
+        {"direction 4 goes down", {4, 0.5f, 4}, 0, 300, {16}, {true}, 0, 0, 304},
+        {"a negative amount turns back", {-6, 0.5f, 0}, 600, 0, {16}, {true}, 0, 606, 0},
+        {"speed 0 counts as 0.01", {100, 0, 0}, 600, 0, {5000, 5000}, {false, true}, 0, 500, 0},
+        {"a paused frame keeps it", {50, 0.5f, 0}, 600, 0, {0, 0}, {false, false}, 50, 600, 0},
+        // A held frame waits too: the copter's level scroll is queued while the round is still frozen.
+        {"held, then it moves on", {50, 0.5f, 0}, 600, 0, {0, 0, 16}, {false, false, false}, 42, 592, 0},
+        {"held at the bound, it ends once time goes on", {10, 0.5f, 0}, 0, 0, {0, 16}, {false, true}, 0, 0, 0},
+        {"nothing pending", {0, 0.5f, 0}, 600, 0, {16}, {false}, 0, 600, 0},
     };
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,7 +45,7 @@ TEST(StepScroll, plays_the_pending_scroll_out_along_its_direction)
         world.insert_resource(c.start);
         world.insert_resource(ScrollDelta{});
         std::vector<bool> ended;
-        for (float t : c.times) ended.push_back(step_scroll(world, t, c.frozen));
+        for (float t : c.times) ended.push_back(step_scroll(world, t));
         EXPECT_EQ(ended, c.ended);
         EXPECT_FLOAT_EQ(world.resource<const PendingScroll>().remaining, c.remaining);
         EXPECT_FLOAT_EQ(world.resource<const CurrentScene>().view_x, c.end_x);

@@ -150,15 +150,33 @@ TEST_F(LogicScroll, a_scroll_played_out_calls_scroll_done_in_its_last_frame_afte
     EXPECT_EQ(world().resource<const CurrentScene>().view_x, 590.0f);
 }
 
-TEST_F(LogicScroll, frozen_motion_ends_a_pending_scroll_without_moving)
+TEST_F(LogicScroll, frozen_motion_holds_a_pending_scroll_until_motion_resumes)
 {
-    install_logic().frozen = true;
+    // The copter's level scroll is queued while the round is still frozen; it
+    // must wait for the round to start, not be dropped.
+    RecordingLogic& logic = install_logic();
+    logic.frozen = true;
     wide_view(600);
-    world().resource<PendingScroll>() = PendingScroll{50.0f, 0.5f, 0};
-    frame();
-    EXPECT_EQ(take_calls(true), (Calls{"update(16)", "scroll_done"}));
-    EXPECT_EQ(world().resource<const PendingScroll>().remaining, 0.0f);
+    world().resource<PendingScroll>() = PendingScroll{10.0f, 0.5f, 0};
+    frame(2);
+    EXPECT_EQ(world().resource<const PendingScroll>().remaining, 10.0f);
     EXPECT_EQ(world().resource<const CurrentScene>().view_x, 600.0f);
+    logic.frozen = false;
+    frame(2);
+    EXPECT_EQ(take_calls(true), (Calls{"update(16)", "update(16)", "scroll_by(8, 0)", "update(16)", "scroll_by(2, 0)",
+                                       "update(16)", "scroll_done"}));
+    EXPECT_EQ(world().resource<const CurrentScene>().view_x, 590.0f);
+
+    // Held at its bound it still waits, then ends in the first frame with time.
+    logic.frozen = true;
+    wide_view(0);
+    world().resource<PendingScroll>() = PendingScroll{10.0f, 0.5f, 0};
+    frame();
+    EXPECT_EQ(world().resource<const PendingScroll>().remaining, 10.0f);
+    logic.frozen = false;
+    frame();
+    EXPECT_EQ(take_calls(true), (Calls{"update(16)", "update(16)", "scroll_done"}));
+    EXPECT_EQ(world().resource<const PendingScroll>().remaining, 0.0f);
 }
 
 TEST_F(LogicScroll, a_paused_game_keeps_the_scroll_pending_and_goes_on_where_it_stood)
