@@ -10,6 +10,16 @@ if(VASK_SANITIZE)
     target_compile_options(vask_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                   -fno-sanitize-recover=undefined)
     target_link_options(vask_options INTERFACE -fsanitize=address,undefined)
+    # The sanitized tree is for finding faults, not for speed: line tables are
+    # all a sanitizer's stack trace needs, and -O1 is the level the sanitizers
+    # are made for. Full debug information at -O2 took twice the compile time,
+    # and the end-to-end runs spend their time in the GL driver and the kernel.
+    # The test programs' own files (large functions of gtest macros) at -O0:
+    # the code under test is optimised in its libraries.
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        target_compile_options(vask_options INTERFACE -g1
+                                                      $<IF:$<BOOL:$<TARGET_PROPERTY:VASK_TEST_PROGRAM>>,-O0,-O1>)
+    endif()
 endif()
 if(VASK_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -55,6 +65,7 @@ function(vask_test name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE vask_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${name} PROPERTIES VASK_TEST_PROGRAM ON)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
