@@ -161,7 +161,15 @@ SceneTable chimes()
 // Switches: eight switches under their hotspots, eight arms, the door and QJ.
 SceneTable switches()
 {
-    SceneTable s{.name = "cbpuza01", .top = rgb555(70, 70, 90), .bottom = rgb555(50, 50, 60)};
+    // QJ walks away from the viewer: from (18, -500) on the floor (y -100) up
+    // the grid's column 15 to the door at depth 1040. The camera stands behind
+    // and above his start looking 30 degrees down, so the walk climbs the
+    // screen from the lower left (feet near 180,370) to below the score (near
+    // 400,90), clear of the switches and the door.
+    SceneTable s{.name = "cbpuza01",
+                 .camera = {.x = 200, .y = 350, .z = -950, .pitch = 330},
+                 .top = rgb555(70, 70, 90),
+                 .bottom = rgb555(50, 50, 60)};
     for (int n = 1; n <= 8; ++n) {
         const auto x = static_cast<int16_t>(40 + 72 * (n - 1));
         s.anims.push_back(TableAnim{.name = "switch" + std::to_string(n),
