@@ -8,7 +8,7 @@ namespace vask {
 
 namespace {
 
-std::string text_of(const GrannyValue& v)
+std::string text_or_empty(const GrannyValue& v)
 {
     const auto* s = v.as_string();
     return s ? std::string(*s) : std::string{};
@@ -19,7 +19,7 @@ std::string text_of(const GrannyValue& v)
 TransformTrackDef read_transform_track(const GrannyValue& value)
 {
     TransformTrackDef t;
-    t.name = text_of(member(value, "Name"));
+    t.name = text_or_empty(member(value, "Name"));
     t.position = read_curve(member(value, "PositionCurve"));
     t.orientation = read_curve(member(value, "OrientationCurve"));
     t.scale_shear = read_curve(member(value, "ScaleShearCurve"));
@@ -29,7 +29,7 @@ TransformTrackDef read_transform_track(const GrannyValue& value)
 TrackGroupDef read_track_group(const GrannyValue& value)
 {
     TrackGroupDef g;
-    g.name = text_of(member(value, "Name"));
+    g.name = text_or_empty(member(value, "Name"));
     if (const auto* tracks = member(value, "TransformTracks").as_array()) {
         g.transform_tracks.reserve(tracks->size());
         for (const auto& e : *tracks) g.transform_tracks.push_back(read_transform_track(e));

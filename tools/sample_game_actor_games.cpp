@@ -37,11 +37,6 @@ KitPicture tiles(uint32_t a, uint32_t b, uint16_t height = 480)
     return p;
 }
 
-void add_bank_once(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names)
-{
-    if (!files.count("Sounds/" + std::string(bank) + ".omt")) add_tone_bank(files, bank, names);
-}
-
 std::vector<std::string> lead_voices()
 {
     std::vector<std::string> names;

@@ -98,11 +98,6 @@ RecordBytes clam(float left, float top, int16_t mode, float speed, int16_t upper
     return r.take();
 }
 
-void add_bank_once(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names)
-{
-    if (!files.count("Sounds/" + std::string(bank) + ".omt")) add_tone_bank(files, bank, names);
-}
-
 void add_common_banks(SampleFiles& files)
 {
     add_bank_once(files, "powerups", {"powerup", "1up", "slomo", "speed"});
@@ -162,9 +157,8 @@ void add_beams(SampleFiles& files)
     files["Scenes/cbmga01.scn3"] = write_scene(records);
     KitPicture pad = kit_block(60, 60, rgb555(60, 200, 220), rgb555(20, 80, 100));
     pad.rect(20, 20, 20, 20, rgb555(250, 250, 250));
-    files["Sceneart/cbmga01.omt"] =
-        write_omt({tiled_background(rgb555(70, 70, 90), rgb555(120, 120, 140)).entry(1, "background"),
-                   pad.entry(2, "exitpad")});
+    files["Sceneart/cbmga01.omt"] = write_omt(
+        {tiled_background(rgb555(70, 70, 90), rgb555(120, 120, 140)).entry(1, "background"), pad.entry(2, "exitpad")});
     files["Text/cbmga01.qj3"] =
         write_line_file({"Find the key to the red gate", "Red gates off!", "Green gates off!", "Blue gates off!",
                          "Yellow gates off!", "Every gate is off,", "but some parts are still missing."},
@@ -181,10 +175,10 @@ void add_beams(SampleFiles& files)
 
 // Ledge k's top: 150 pixels above the one below, the last only 95 above the
 // 28th, where the player's last jump ends. The view starts at the cliff's foot.
-constexpr int kCliffHeight = 4800, kLedges = 30, kLedgeLeft = 250;
+constexpr int kRopeCliffHeight = 4800, kRopeLedges = 30, kLedgeLeft = 250;
 constexpr int ledge_top(int k)
 {
-    return k < 29 ? kCliffHeight - 80 - 150 * k : ledge_top(28) - 95;
+    return k < 29 ? kRopeCliffHeight - 80 - 150 * k : ledge_top(28) - 95;
 }
 
 void add_jumps(SampleFiles& files)
@@ -198,16 +192,16 @@ void add_jumps(SampleFiles& files)
                  .w = 60,
                  .h = 100}),
         // A clam rides up and down past the fourth ledge: a player who lands there while it is by falls.
-        clam(kLedgeLeft - 10, static_cast<float>(ledge_top(3) - 40), 2, 1.0f,
-             static_cast<int16_t>(ledge_top(4) - 30), static_cast<int16_t>(ledge_top(3) + 60)),
+        clam(kLedgeLeft - 10, static_cast<float>(ledge_top(3) - 40), 2, 1.0f, static_cast<int16_t>(ledge_top(4) - 30),
+             static_cast<int16_t>(ledge_top(3) + 60)),
     };
-    KitPicture cliff = tiled_background(rgb555(60, 90, 140), rgb555(90, 70, 50), 640, kCliffHeight);
-    for (int y = 0; y < kCliffHeight; y += 300) cliff.rect(0, y, 640, 6, rgb555(50, 70, 110));
+    KitPicture cliff = tiled_background(rgb555(60, 90, 140), rgb555(90, 70, 50), 640, kRopeCliffHeight);
+    for (int y = 0; y < kRopeCliffHeight; y += 300) cliff.rect(0, y, 640, 6, rgb555(50, 70, 110));
     std::vector<OmtWriterEntry> art{cliff.entry(1, "background")};
     art.push_back(kit_block(120, 20, rgb555(200, 160, 90), rgb555(120, 90, 40)).entry(2, "ledge"));
     art.push_back(kit_block(120, 20, rgb555(240, 220, 120), rgb555(160, 120, 40)).entry(3, "summit"));
-    for (int k = 0; k < kLedges; ++k)
-        records.push_back(write_form({.image = k + 1 == kLedges ? "summit" : "ledge",
+    for (int k = 0; k < kRopeLedges; ++k)
+        records.push_back(write_form({.image = k + 1 == kRopeLedges ? "summit" : "ledge",
                                       .x = kLedgeLeft,
                                       .y = static_cast<float>(ledge_top(k)),
                                       .z = 200}));
@@ -220,8 +214,13 @@ void add_jumps(SampleFiles& files)
     add_bank_once(files, "clam", {"idle3", "clambite"});
     add_figure(files, "qjjump");
     add_timed_anims(files, "qjjump",
-                    {{"jump1", 0.25}, {"jump2", 0.5}, {"jump3", 0.25}, {"jump4", 0.5}, {"jump5", 0.4},
-                     {"Edge1", 0.8}, {"Edge2", 0.8}});
+                    {{"jump1", 0.25},
+                     {"jump2", 0.5},
+                     {"jump3", 0.25},
+                     {"jump4", 0.5},
+                     {"jump5", 0.4},
+                     {"Edge1", 0.8},
+                     {"Edge2", 0.8}});
     add_figure(files, "clam", {"attack"});
 }
 
@@ -251,15 +250,14 @@ void add_ropes(SampleFiles& files)
     files["Sceneart/bcmgc01.omt"] = write_omt({cave.entry(1, "background")});
     files["Text/bcmgc01.qj3"] = write_line_file({"Climb down the ropes"}, kDefaultScrambleKey);
     add_bank_once(files, "gadgets", {"getgadget"});
-    add_bank_once(files, "oskel",
-                  [] {
-                      std::vector<std::string> v{"oskelcomment9", "oskelyay", "oskelyikes"};
-                      for (auto& s : numbered("oskelcomment", 1, 8)) v.push_back(std::move(s));
-                      for (auto& s : numbered("oskelmiss", 1, 4)) v.push_back(std::move(s));
-                      for (auto& s : numbered("oskelpain", 1, 9)) v.push_back(std::move(s));
-                      for (auto& s : numbered("oskellaugh", 1, 3)) v.push_back(std::move(s));
-                      return v;
-                  }());
+    add_bank_once(files, "oskel", [] {
+        std::vector<std::string> v{"oskelcomment9", "oskelyay", "oskelyikes"};
+        for (auto& s : numbered("oskelcomment", 1, 8)) v.push_back(std::move(s));
+        for (auto& s : numbered("oskelmiss", 1, 4)) v.push_back(std::move(s));
+        for (auto& s : numbered("oskelpain", 1, 9)) v.push_back(std::move(s));
+        for (auto& s : numbered("oskellaugh", 1, 3)) v.push_back(std::move(s));
+        return v;
+    }());
     add_bank_once(files, "bcmgc", {"ropeclimb", "strafe", "fall"});
     add_figure(files, "oskel", {"climb", "climbdown", "fall02"});
     add_timed_anims(files, "oskel",
@@ -298,7 +296,8 @@ void add_copter(SampleFiles& files)
     };
     KitPicture bg = tiled_background(rgb555(30, 60, 50), rgb555(40, 80, 60), kCaveLength, 480);
     bg.rect(0, 0, kCaveLength, 60, rgb555(90, 70, 50)).rect(0, 420, kCaveLength, 60, rgb555(90, 70, 50));
-    for (int x = 0; x < kCaveLength; x += 160) bg.rect(x, 40, 40, 20, rgb555(70, 55, 40)).rect(x + 80, 420, 40, 20, rgb555(70, 55, 40));
+    for (int x = 0; x < kCaveLength; x += 160)
+        bg.rect(x, 40, 40, 20, rgb555(70, 55, 40)).rect(x + 80, 420, 40, 20, rgb555(70, 55, 40));
     files["Scenes/kfmgc01.scn3"] = write_scene(records);
     files["Sceneart/kfmgc01.omt"] = write_omt({bg.entry(1, "background")});
     files["Text/kfmgc01.qj3"] = write_line_file({"Fly glimp through the cave"}, kDefaultScrambleKey);

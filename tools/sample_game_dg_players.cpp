@@ -34,7 +34,7 @@ RecordBytes stand(std::string name, int16_t x, int16_t y, int16_t offers, int16_
     return kit_edge("LADD", std::move(name), x, y, 60, 40, offers, takes);
 }
 
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> lists)
+std::vector<std::string> joined_lists(std::initializer_list<std::vector<std::string>> lists)
 {
     std::vector<std::string> out;
     for (const auto& l : lists) out.insert(out.end(), l.begin(), l.end());
@@ -56,21 +56,21 @@ void add_dg_banks(SampleFiles& files)
     add_tone_bank(files, "booty", {"getbooty"});
     add_tone_bank(
         files, "dgmga",
-        joined(
+        joined_lists(
             {{"flag", "getflag1"}, numbered("ctfswipe", 1, 4), numbered("kaching", 1, 2), numbered("coindump", 1, 2)}));
     add_tone_bank(
         files, "vrills",
-        joined({numbered("vrillscomment", 1, 9), numbered("vrillslaugh", 1, 2), numbered("vrillspain", 1, 3)}));
+        joined_lists({numbered("vrillscomment", 1, 9), numbered("vrillslaugh", 1, 2), numbered("vrillspain", 1, 3)}));
     add_tone_bank(files, "scurvybot", {"robowalk", "swing"});
     add_tone_bank(files, "dgmgc",
-                  joined({{"boxingbell", "endboxingbell", "robotdie"},
-                          numbered("boos", 1, 3),
-                          numbered("punch", 1, 5),
-                          numbered("crowdcheer", 1, 3),
-                          numbered("metalhit", 1, 5),
-                          numbered("swipe", 1, 5)}));
-    std::vector<std::string> qj = joined({numbered("qjgood", 1, 6), numbered("qjbad", 1, 9), numbered("qjyell", 1, 4),
-                                          numbered("qjpain", 1, 14)});
+                  joined_lists({{"boxingbell", "endboxingbell", "robotdie"},
+                                numbered("boos", 1, 3),
+                                numbered("punch", 1, 5),
+                                numbered("crowdcheer", 1, 3),
+                                numbered("metalhit", 1, 5),
+                                numbered("swipe", 1, 5)}));
+    std::vector<std::string> qj = joined_lists(
+        {numbered("qjgood", 1, 6), numbered("qjbad", 1, 9), numbered("qjyell", 1, 4), numbered("qjpain", 1, 14)});
     add_tone_bank(files, "qj", qj);
 }
 
@@ -101,7 +101,9 @@ void add_flag_game(SampleFiles& files)
         const auto colour = static_cast<int16_t>(i + 1);
         // A sprite shows the picture of its own name: the home flag and the field flag each need one.
         KitPicture flag(20, 40, kKitKey);
-        flag.rect(0, 0, 3, 40, rgb555(90, 60, 30)).rect(3, 2, 17, 14, tints[i]).frame(3, 2, 17, 14, 1, rgb555(250, 250, 250));
+        flag.rect(0, 0, 3, 40, rgb555(90, 60, 30))
+            .rect(3, 2, 17, 14, tints[i])
+            .frame(3, 2, 17, 14, 1, rgb555(250, 250, 250));
         art.push_back(flag.entry(static_cast<uint32_t>(3 + 2 * i), c, true));
         art.push_back(flag.entry(static_cast<uint32_t>(4 + 2 * i), c + "1", true));
         // The stands' pictures lie under the flags, which restack by their lower edges.
@@ -144,8 +146,14 @@ void add_coin_game(SampleFiles& files)
     std::vector<RecordBytes> records = {
         game_camera(1.0f),
         kit_box({.tag = "DGPL", .name = "vrills", .left = 290, .top = 190, .w = 60, .h = 100, .mode = 2}),
-        kit_box(
-            {.tag = "GBOT", .name = "scurvybot", .left = 290, .top = 370, .w = 60, .h = 100, .mode = 2, .speed = 0.03f}),
+        kit_box({.tag = "GBOT",
+                 .name = "scurvybot",
+                 .left = 290,
+                 .top = 370,
+                 .w = 60,
+                 .h = 100,
+                 .mode = 2,
+                 .speed = 0.03f}),
     };
     std::vector<OmtWriterEntry> art{
         field_background(rgb555(150, 120, 80), rgb555(200, 170, 120)).entry(1, "background")};

@@ -14,7 +14,7 @@ namespace vask {
 
 namespace {
 
-GrannyNodePtr node(std::initializer_list<std::pair<std::string, GrannyItem>> fields)
+GrannyNodePtr model_node(std::initializer_list<std::pair<std::string, GrannyItem>> fields)
 {
     auto n = make_node();
     for (const auto& f : fields) n->fields.push_back(f);
@@ -114,11 +114,11 @@ public:
         const std::array<std::array<double, 2>, 4> uv = {{{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}}};
         const auto first = static_cast<double>(vertices_.size());
         for (int k = 0; k < 4; ++k)
-            vertices_.push_back(node({{"Position", gi::fixed(10, {p[k].x, p[k].y, p[k].z})},
-                                      {"BoneWeights", gi::fixed(12, {255, 0, 0, 0})},
-                                      {"BoneIndices", gi::fixed(12, {double(bone), 0, 0, 0})},
-                                      {"Normal", gi::fixed(10, {normal.x, normal.y, normal.z})},
-                                      {"TextureCoordinates0", gi::fixed(10, {uv[k][0], uv[k][1]})}}));
+            vertices_.push_back(model_node({{"Position", gi::fixed(10, {p[k].x, p[k].y, p[k].z})},
+                                            {"BoneWeights", gi::fixed(12, {255, 0, 0, 0})},
+                                            {"BoneIndices", gi::fixed(12, {double(bone), 0, 0, 0})},
+                                            {"Normal", gi::fixed(10, {normal.x, normal.y, normal.z})},
+                                            {"TextureCoordinates0", gi::fixed(10, {uv[k][0], uv[k][1]})}}));
         for (double i : {0.0, 1.0, 2.0, 0.0, 2.0, 3.0}) indices_.push_back(first + i);
     }
 
@@ -173,17 +173,17 @@ public:
     GrannyNodePtr mesh(const std::string& name, const GrannyNodePtr& material, std::vector<std::string> bones) const
     {
         const auto triangles = static_cast<int64_t>(indices_.size() / 3);
-        auto topology = node({{"Groups", gi::objects({node({{"MaterialIndex", gi::integer(0)},
-                                                            {"TriFirst", gi::integer(0)},
-                                                            {"TriCount", gi::integer(triangles)}})})},
-                              {"Indices", gi::ints(indices_)}});
+        auto topology = model_node({{"Groups", gi::objects({model_node({{"MaterialIndex", gi::integer(0)},
+                                                                        {"TriFirst", gi::integer(0)},
+                                                                        {"TriCount", gi::integer(triangles)}})})},
+                                    {"Indices", gi::ints(indices_)}});
         std::vector<GrannyNodePtr> bindings;
-        for (std::string& b : bones) bindings.push_back(node({{"BoneName", gi::text(std::move(b))}}));
-        return node({{"Name", gi::text(name)},
-                     {"PrimaryVertexData", gi::ref(node({{"Vertices", gi::variant_objects(vertices_)}}))},
-                     {"PrimaryTopology", gi::ref(topology)},
-                     {"MaterialBindings", gi::objects({node({{"Material", gi::ref(material)}})})},
-                     {"BoneBindings", gi::objects(std::move(bindings))}});
+        for (std::string& b : bones) bindings.push_back(model_node({{"BoneName", gi::text(std::move(b))}}));
+        return model_node({{"Name", gi::text(name)},
+                           {"PrimaryVertexData", gi::ref(model_node({{"Vertices", gi::variant_objects(vertices_)}}))},
+                           {"PrimaryTopology", gi::ref(topology)},
+                           {"MaterialBindings", gi::objects({model_node({{"Material", gi::ref(material)}})})},
+                           {"BoneBindings", gi::objects(std::move(bindings))}});
     }
 
 private:
@@ -196,10 +196,10 @@ GrannyNodePtr bone(std::string name, int64_t parent, double z)
     GrannyTransform local;
     local.flags = 1;
     local.position = {0, 0, parent < 0 ? 0.0f : static_cast<float>(z)};
-    return node({{"Name", gi::text(std::move(name))},
-                 {"ParentIndex", gi::integer(parent)},
-                 {"Transform", gi::transform(local)},
-                 {"InverseWorldTransform", gi::fixed(10, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1})}});
+    return model_node({{"Name", gi::text(std::move(name))},
+                       {"ParentIndex", gi::integer(parent)},
+                       {"Transform", gi::transform(local)},
+                       {"InverseWorldTransform", gi::fixed(10, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -z, 1})}});
 }
 
 // The head's bone stands at the neck.
@@ -208,27 +208,27 @@ constexpr double kNeck = 1.3;
 std::vector<uint8_t> model_file(const std::string& name, const MeshBuilder& builder, bool with_head_bone,
                                 bool compressed)
 {
-    auto material = node({{"Name", gi::text("body")},
-                          {"Texture", gi::ref(node({{"FromFileName", gi::text("art\\Body.tga")}}))},
-                          {"Maps", gi::objects({})}});
+    auto material = model_node({{"Name", gi::text("body")},
+                                {"Texture", gi::ref(model_node({{"FromFileName", gi::text("art\\Body.tga")}}))},
+                                {"Maps", gi::objects({})}});
     std::vector<GrannyNodePtr> bones{bone("root", -1, 0)};
     std::vector<std::string> bound{"root"};
     if (with_head_bone) {
         bones.push_back(bone("arm", 0, kNeck));
         bound.emplace_back("arm");
     }
-    auto skeleton = node({{"Name", gi::text("skel")}, {"Bones", gi::objects(bones)}});
+    auto skeleton = model_node({{"Name", gi::text("skel")}, {"Bones", gi::objects(bones)}});
     auto mesh = builder.mesh(name, material, bound);
-    auto model = node({{"Name", gi::text(name)},
-                       {"Skeleton", gi::ref(skeleton)},
-                       {"MeshBindings", gi::objects({node({{"Mesh", gi::ref(mesh)}})})},
-                       {"InitialPlacement", gi::transform(GrannyTransform::identity())}});
-    return build_granny_file(node({{"FromFileName", gi::text(name + ".max")},
-                                   {"Materials", gi::refs({material})},
-                                   {"Skeletons", gi::refs({skeleton})},
-                                   {"Meshes", gi::refs({mesh})},
-                                   {"Models", gi::refs({model})},
-                                   {"Animations", gi::refs({})}}),
+    auto model = model_node({{"Name", gi::text(name)},
+                             {"Skeleton", gi::ref(skeleton)},
+                             {"MeshBindings", gi::objects({model_node({{"Mesh", gi::ref(mesh)}})})},
+                             {"InitialPlacement", gi::transform(GrannyTransform::identity())}});
+    return build_granny_file(model_node({{"FromFileName", gi::text(name + ".max")},
+                                         {"Materials", gi::refs({material})},
+                                         {"Skeletons", gi::refs({skeleton})},
+                                         {"Meshes", gi::refs({mesh})},
+                                         {"Models", gi::refs({model})},
+                                         {"Animations", gi::refs({})}}),
                              compressed);
 }
 
@@ -316,17 +316,17 @@ std::optional<std::vector<uint8_t>> own_model_file(std::string_view character)
 
 std::vector<uint8_t> figure_idle_file()
 {
-    auto curve = node({{"Degree", gi::integer(1)},
-                       {"Knots", gi::reals({0, 1, 2})},
-                       {"Controls", gi::reals({-0.06, 0, kNeck, 0.06, 0, kNeck, -0.06, 0, kNeck})}});
-    auto track = node({{"Name", gi::text("arm")}, {"PositionCurve", gi::ref(curve)}});
-    auto group = node({{"Name", gi::text("figure")}, {"TransformTracks", gi::objects({track})}});
-    auto anim = node({{"Name", gi::text("idle1")},
-                      {"Duration", gi::real(2)},
-                      {"TimeStep", gi::real(1.0 / 30)},
-                      {"TrackGroups", gi::refs({group})}});
-    return build_granny_file(node({{"FromFileName", gi::text("figure_idle1.max")}, {"Animations", gi::refs({anim})}}),
-                             false);
+    auto curve = model_node({{"Degree", gi::integer(1)},
+                             {"Knots", gi::reals({0, 1, 2})},
+                             {"Controls", gi::reals({-0.06, 0, kNeck, 0.06, 0, kNeck, -0.06, 0, kNeck})}});
+    auto track = model_node({{"Name", gi::text("arm")}, {"PositionCurve", gi::ref(curve)}});
+    auto group = model_node({{"Name", gi::text("figure")}, {"TransformTracks", gi::objects({track})}});
+    auto anim = model_node({{"Name", gi::text("idle1")},
+                            {"Duration", gi::real(2)},
+                            {"TimeStep", gi::real(1.0 / 30)},
+                            {"TrackGroups", gi::refs({group})}});
+    return build_granny_file(
+        model_node({{"FromFileName", gi::text("figure_idle1.max")}, {"Animations", gi::refs({anim})}}), false);
 }
 
 std::vector<uint8_t> figure_texture_archive(uint32_t shirt)

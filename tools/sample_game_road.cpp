@@ -23,7 +23,7 @@ namespace vask {
 
 namespace {
 
-constexpr uint32_t kWhite = rgb555(255, 255, 255), kInk = rgb555(20, 20, 40), kGold = rgb555(250, 200, 40),
+constexpr uint32_t kRoadWhite = rgb555(255, 255, 255), kRoadInk = rgb555(20, 20, 40), kGold = rgb555(250, 200, 40),
                    kBrown = rgb555(60, 20, 0);
 
 struct Area {
@@ -252,9 +252,9 @@ void add_page(SampleFiles& files, const std::string& name, std::vector<uint8_t> 
 
 KitPicture button_picture(const Button& b, bool lit)
 {
-    KitPicture p(static_cast<uint16_t>(b.w), static_cast<uint16_t>(b.h), lit ? rgb555(40, 110, 60) : kInk);
-    p.frame(0, 0, b.w, b.h, 3, lit ? rgb555(160, 255, 160) : kWhite);
-    p.text_centred(b.w / 2, b.h / 2 - 5, b.label, 2, lit ? kWhite : rgb555(200, 200, 210));
+    KitPicture p(static_cast<uint16_t>(b.w), static_cast<uint16_t>(b.h), lit ? rgb555(40, 110, 60) : kRoadInk);
+    p.frame(0, 0, b.w, b.h, 3, lit ? rgb555(160, 255, 160) : kRoadWhite);
+    p.text_centred(b.w / 2, b.h / 2 - 5, b.label, 2, lit ? kRoadWhite : rgb555(200, 200, 210));
     return p;
 }
 
@@ -324,8 +324,8 @@ std::vector<uint8_t> scene_art(const RoadScene& s)
     for (int y = 250; y < 480; y += 40) bg.rect(0, y, 640, 2, s.sky);  // ripples
     for (const Button& b : s.buttons) {
         if (!b.name.empty()) continue;
-        bg.rect(b.x, b.y, b.w, b.h, kInk);
-        bg.frame(b.x, b.y, b.w, b.h, 3, kWhite);
+        bg.rect(b.x, b.y, b.w, b.h, kRoadInk);
+        bg.frame(b.x, b.y, b.w, b.h, 3, kRoadWhite);
     }
     if (s.name == "menu03") {
         // Rows of the five areas and the total, columns of the six players;
@@ -333,7 +333,7 @@ std::vector<uint8_t> scene_art(const RoadScene& s)
         for (size_t a = 0; a <= kAreas.size(); ++a) {
             const int y = 171 + 36 * static_cast<int>(a);
             bg.rect(16, y - 7, 608, 24, a % 2 ? rgb555(60, 40, 110) : rgb555(70, 50, 125));
-            bg.text(24, y, a < kAreas.size() ? kAreas[a].name : "Total", 2, kWhite);
+            bg.text(24, y, a < kAreas.size() ? kAreas[a].name : "Total", 2, kRoadWhite);
         }
         for (int n = 0; n < 6; ++n) bg.text_centred(209 + 75 * n, 140, "P" + std::to_string(n + 1), 3, kGold);
     }
@@ -346,7 +346,7 @@ std::vector<uint8_t> scene_art(const RoadScene& s)
     for (uint16_t f = 1; f <= 3; ++f) {
         KitPicture b(40, 40, kKitKey);
         const int r = 6 + 4 * f;
-        b.rect(20 - r, 20 - r, 2 * r, 2 * r, rgb555(200, 240, 255)).frame(20 - r, 20 - r, 2 * r, 2 * r, 2, kWhite);
+        b.rect(20 - r, 20 - r, 2 * r, 2 * r, rgb555(200, 240, 255)).frame(20 - r, 20 - r, 2 * r, 2 * r, 2, kRoadWhite);
         entries.push_back(b.entry(static_cast<uint32_t>(entries.size() + 1), "bubble0" + std::to_string(f), true));
     }
     for (const Marker& m : s.markers) {
@@ -436,17 +436,17 @@ KitPicture instruction_page(const Area& area, const Game& game, const std::strin
 {
     KitPicture p(640, 480, rgb555(240, 232, 200));
     p.rect(0, 0, 640, 70, area.sea);
-    p.text_centred(320, 12, area.name, 3, kWhite);
+    p.text_centred(320, 12, area.name, 3, kRoadWhite);
     p.text_centred(320, 40, game.label, 4, kGold);
     p.rect(40, 100, 560, 300, rgb555(200, 224, 240)).frame(40, 100, 560, 300, 4, area.sea);
     int y = 130;
     for (const std::string& part : wrapped(how, 44)) {
-        p.text(64, y, part, 3, kInk);
+        p.text(64, y, part, 3, kRoadInk);
         y += 26;
     }
     // The foot band: the instruction scene puts its "Back" label at the left.
     p.rect(0, 404, 640, 76, area.sea);
-    p.text_centred(320, 434, "Click to play", 3, kWhite);
+    p.text_centred(320, 434, "Click to play", 3, kRoadWhite);
     return p;
 }
 

@@ -204,6 +204,11 @@ void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<
     add_tones(files, "Sounds/" + std::string(bank) + ".omt", names);
 }
 
+void add_bank_once(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names)
+{
+    if (!files.count("Sounds/" + std::string(bank) + ".omt")) add_tone_bank(files, bank, names);
+}
+
 void add_tones(SampleFiles& files, const std::string& path, const std::vector<std::string>& names)
 {
     std::vector<OmtWriterEntry> entries;

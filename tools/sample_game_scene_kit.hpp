@@ -90,6 +90,8 @@ RecordBytes kit_edge(std::string tag, std::string name, int16_t x, int16_t y, in
 // A bank of short distinct tones under the given names ("Sounds/{bank}.omt"); the
 // sounds an existing bank of that name holds are kept.
 void add_tone_bank(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names);
+// A tone bank made only when the folder has none of that name yet.
+void add_bank_once(SampleFiles& files, std::string_view bank, const std::vector<std::string>& names);
 // The same for any sound archive of the folder ("Music/zr.omt"); names are
 // compared without case, as the game looks sounds up.
 void add_tones(SampleFiles& files, const std::string& path, const std::vector<std::string>& names);

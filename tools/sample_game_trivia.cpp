@@ -55,7 +55,7 @@ const std::array<HostBank, 5>& host_banks()
     return banks;
 }
 
-constexpr uint32_t kWhite = rgb555(255, 255, 255), kInk = rgb555(10, 10, 30);
+constexpr uint32_t kTriviaWhite = rgb555(255, 255, 255), kTriviaInk = rgb555(10, 10, 30);
 
 // Twelve questions, so a round of ten never repeats one: a sum to work out.
 // The right answer keeps the studio's place in every question: the round
@@ -80,12 +80,12 @@ std::vector<uint8_t> studio_art(const TriviaStudio& s)
     bg.rect(0, 300, 640, 80, s.floor);
     bg.rect(0, 380, 640, 100, rgb555(20, 30, 70));  // the answer desk under the four rows
     for (int y : {386, 409, 432, 455}) bg.frame(18, y - 2, 604, 22, 1, rgb555(90, 110, 170));
-    bg.rect(250, 10, 140, 80, kInk).frame(250, 10, 140, 80, 4, kWhite);  // the countdown board
+    bg.rect(250, 10, 140, 80, kTriviaInk).frame(250, 10, 140, 80, 4, kTriviaWhite);  // the countdown board
 
     std::vector<OmtWriterEntry> art{bg.entry(1, "background")};
     uint32_t id = 2;
     for (int n = 0; n <= 11; ++n) {
-        KitPicture sign(120, 60, kInk);
+        KitPicture sign(120, 60, kTriviaInk);
         sign.digits(n < 10 ? 45 : 30, 8, std::to_string(n), 9, rgb555(255, 210, 60));
         art.push_back(sign.entry(id++, "sign" + std::to_string(n)));
     }
@@ -96,11 +96,11 @@ std::vector<uint8_t> studio_art(const TriviaStudio& s)
                 p.rect(5 + 18 * k, 20, 14, 14, k == f - 1 ? rgb555(255, 250, 120) : rgb555(120, 100, 40));
             art.push_back(p.entry(id++, std::string(lights) + "0" + std::to_string(f), true));
         }
-    art.push_back(kit_block(160, 70, rgb555(40, 200, 60), kWhite).entry(id++, "right"));
-    art.push_back(kit_block(160, 70, rgb555(220, 40, 40), kWhite).entry(id++, "wrong"));
+    art.push_back(kit_block(160, 70, rgb555(40, 200, 60), kTriviaWhite).entry(id++, "right"));
+    art.push_back(kit_block(160, 70, rgb555(220, 40, 40), kTriviaWhite).entry(id++, "wrong"));
     for (int n : s.prizes)
         art.push_back(kit_block(48, 48, rgb555(250, 210, 40), rgb555(140, 90, 0))
-                          .digits(8, 12, std::to_string(n), 3, kInk)
+                          .digits(8, 12, std::to_string(n), 3, kTriviaInk)
                           .entry(id++, s.item_stem + std::to_string(n)));
     return write_omt(art);
 }

@@ -26,7 +26,7 @@ namespace {
 
 // Only a counted caption's speaker talks through its scene object; a voiced
 // one talks through start_speaker_talk for as long as its voice plays.
-void set_speaker_talking(World& world, std::string_view speaker, bool on)
+void tell_speaker_talking(World& world, std::string_view speaker, bool on)
 {
     if (speaker.empty()) return;
     if (const auto talking = game_hooks(world).speaker_talking) talking(world, speaker, on);
@@ -89,7 +89,7 @@ void start_caption(World& world, uint32_t line, std::string_view text, bool coun
     state.speaker = std::string(speaker);
     state.remaining = counted_caption_seconds(text);
     const std::string who = state.speaker;
-    set_speaker_talking(world, who, true);
+    tell_speaker_talking(world, who, true);
 }
 
 void end_caption(World& world, bool signal)
@@ -99,7 +99,7 @@ void end_caption(World& world, bool signal)
     const std::string speaker = state.speaker;
     state.active = false;
     state.remaining = 0.0f;
-    set_speaker_talking(world, speaker, false);
+    tell_speaker_talking(world, speaker, false);
     if (signal) (void)signal_script(world, "caption");
 }
 

@@ -15,14 +15,14 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::music";
+constexpr std::string_view kMusicLog = "vask::music";
 
 bool is_char_start(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
-std::string current_scene_name(World& world)
+std::string loaded_scene_name(World& world)
 {
     const auto* scene = world.get_resource<const CurrentScene>();
     return scene ? scene->name : std::string();
@@ -100,7 +100,7 @@ void keep_ambience(World& world)
     const MusicChannel& a = world.resource<const MusicChannels>()[TrackChannel::A];
     if (a.track_entity && world.is_alive(*a.track_entity)) return;
     // Ambience archive only: this hook does not fall back to the music archive.
-    const SoundBytes bytes = find_audio_resource(world, ambience_archive_path(current_scene_name(world)), name);
+    const SoundBytes bytes = find_audio_resource(world, ambience_archive_path(loaded_scene_name(world)), name);
     if (!bytes) return;
     const Entity track = spawn_track(world, bytes);
     MusicChannel& channel = world.resource<MusicChannels>()[TrackChannel::A];
@@ -127,7 +127,7 @@ void play_music(World& world, TrackChannel channel, std::string_view name)
     despawn_music_channel(world, channel);
     world.resource<MusicChannels>()[channel].track_name = std::string(name);
 
-    const std::string scene = current_scene_name(world);
+    const std::string scene = loaded_scene_name(world);
     SoundBytes bytes;
     if (channel == TrackChannel::B) {
         bytes = find_audio_resource(world, music_archive_path(scene), name);
@@ -136,12 +136,12 @@ void play_music(World& world, TrackChannel channel, std::string_view name)
         if (!bytes) bytes = find_audio_resource(world, music_archive_path(scene), name);
     }
     if (!bytes) {
-        log_debug(kLog, "music {}: {} not found for {}", channel_letter(channel), name, scene);
+        log_debug(kMusicLog, "music {}: {} not found for {}", channel_letter(channel), name, scene);
         return;
     }
     const Entity track = spawn_track(world, bytes);
     world.resource<MusicChannels>()[channel].track_entity = track;
-    log_info(kLog, "music {}: {}", channel_letter(channel), name);
+    log_info(kMusicLog, "music {}: {}", channel_letter(channel), name);
 }
 
 void despawn_music_channel(World& world, TrackChannel channel)

@@ -20,7 +20,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::transition";
+constexpr std::string_view kTransitionLog = "vask::transition";
 
 struct KindInfo {
     std::string_view word;
@@ -143,7 +143,7 @@ std::optional<uint32_t> tick_bars(TransitionBars& bars, uint64_t now_ms)
 
 void start_transition(World& world, TransitionKind kind)
 {
-    log_debug(kLog, "transition {}", transition_kind_name(kind));
+    log_debug(kTransitionLog, "transition {}", transition_kind_name(kind));
     start_bars(world.resource<TransitionBars>(), kind);
 }
 
@@ -195,7 +195,7 @@ void next_scene_transition(World& world)
 void drop_opening_transition(World& world)
 {
     if (const uint16_t v = take_opening_transition(world); v != 0)
-        log_debug(kLog, "opening transition {} dropped: the scene did not load", v);
+        log_debug(kTransitionLog, "opening transition {} dropped: the scene did not load", v);
 }
 
 void reset_transition_bars(World& world)

@@ -24,7 +24,7 @@ namespace vask {
 
 namespace {
 
-constexpr const char* kLog = "vask::boxes";
+constexpr const char* kBoxesLog = "vask::boxes";
 
 struct TagFolder {
     const char* tag;
@@ -32,8 +32,8 @@ struct TagFolder {
 };
 constexpr TagFolder kItemFolders[] = {{"BOOT", "Booty"}, {"PRUP", "PowerUps"}, {"PROP", "Props"}, {"GADG", "Gadgets"},
                                       {"PART", "Parts"}, {"GEAR", "Gear"},     {"LKEY", "Keys"}};
-constexpr const char* kPlayerTags[] = {"PLAY", "ZRPL", "DGPL", "LABP", "KELP"};
-constexpr const char* kRobotTags[] = {"GBOT", "LBOT", "CBOT", "BBOT", "KBOT"};
+constexpr const char* kBoxPlayerTags[] = {"PLAY", "ZRPL", "DGPL", "LABP", "KELP"};
+constexpr const char* kBoxRobotTags[] = {"GBOT", "LBOT", "CBOT", "BBOT", "KBOT"};
 
 }  // namespace
 
@@ -46,9 +46,9 @@ std::optional<std::string> item_folder_for_tag(std::string_view tag)
 
 std::optional<uint8_t> person_kind_for_tag(std::string_view tag)
 {
-    for (const char* t : kPlayerTags)
+    for (const char* t : kBoxPlayerTags)
         if (tag == t) return 1;
-    for (const char* t : kRobotTags)
+    for (const char* t : kBoxRobotTags)
         if (tag == t) return 2;
     return std::nullopt;
 }
@@ -142,7 +142,7 @@ void spawn_boxed_models(World& world, Commands& commands)
         auto assets = build_model_assets(stores, commands, path, model, layer, nullptr, variant);
         ++n;  // used up even when the model fails
         if (!assets) {
-            log_warn(kLog, "{} {}: no model {}", tag, name, path);
+            log_warn(kBoxesLog, "{} {}: no model {}", tag, name, path);
             commands.despawn(camera);
             commands.despawn(model);
             continue;

@@ -24,7 +24,7 @@ namespace vask {
 
 namespace {
 
-constexpr const char* kLog = "vask::chars";
+constexpr const char* kCharsLog = "vask::chars";
 constexpr float kHalfSqrt2 = 0.70710677f;
 // Qy(-90 degrees) and Qx(-90 degrees): together they stand the model's z axis up.
 const glm::quat kQyMinus90(kHalfSqrt2, 0.0f, -kHalfSqrt2, 0.0f);
@@ -270,9 +270,9 @@ void apply_outfit(ModelStores& stores, Commands& commands, Entity entity, Charac
         character.outfit_look.material_sets = std::move(assets->material_sets);
         character.outfit_look.mesh_groups = std::move(assets->mesh_groups);
     } else if (stores.vfs && vfs_exists(*stores.vfs, path)) {
-        log_warn(kLog, "outfit {} could not be loaded", path);
+        log_warn(kCharsLog, "outfit {} could not be loaded", path);
     } else {
-        log_debug(kLog, "outfit {} not in the data", path);
+        log_debug(kCharsLog, "outfit {} not in the data", path);
     }
 }
 
@@ -294,7 +294,7 @@ void attach_held_item(ModelStores& stores, Commands& commands, Character& charac
     const Entity held = commands.spawn(Transform{}, Visibility::Inherited, character.render_layers, SceneEntity{}).id();
     character.held_entity = held;
     if (!build_model_assets(stores, commands, path, held, character.render_layers, nullptr, 0))
-        log_debug(kLog, "held item {} not found", *item);
+        log_debug(kCharsLog, "held item {} not found", *item);
 }
 
 void outfit_command(World& world, Entity entity, std::string_view outfit)
@@ -381,7 +381,7 @@ void spawn_characters(World& world, Commands& commands)
                              .id();
         auto assets = build_model_assets(stores, commands, path, e, layers, nullptr, 0);
         if (!assets) {
-            log_warn(kLog, "character {}: no model", rec.name);
+            log_warn(kCharsLog, "character {}: no model", rec.name);
             commands.despawn(e);
             continue;
         }

@@ -13,7 +13,7 @@ namespace vask {
 
 namespace {
 
-constexpr const char* kLog = "vask::models";
+constexpr const char* kModelsLog = "vask::models";
 
 Transform to_transform(const DecomposedTransform& d)
 {
@@ -34,9 +34,9 @@ std::shared_ptr<const ModelFile> load_gr2_cached(ModelCache& cache, const Vfs& v
     if (auto bytes = vfs_read(vfs, path)) {
         auto parsed = parse_granny_file(*bytes);
         if (!parsed) {
-            log_warn(kLog, "{}: {}", path, parsed.error().message());
+            log_warn(kModelsLog, "{}: {}", path, parsed.error().message());
         } else if (auto model = load_granny_model(*parsed); !model) {
-            log_warn(kLog, "{}: {}", path, model.error().message());
+            log_warn(kModelsLog, "{}: {}", path, model.error().message());
         } else {
             result = std::make_shared<const ModelFile>(std::move(model).value());
         }
@@ -375,8 +375,9 @@ std::optional<ModelAssets> build_model_assets(ModelStores& stores, Commands& com
         out.mesh_groups.push_back(std::move(group_out));
     }
     if ((dropped || zeroed) && stores.models.warned.insert(normalize_game_path(path)).second)
-        log_warn(kLog, "{}: {} triangles past the vertex list dropped, {} joint references past the bindings zeroed",
-                 path, dropped, zeroed);
+        log_warn(kModelsLog,
+                 "{}: {} triangles past the vertex list dropped, {} joint references past the bindings zeroed", path,
+                 dropped, zeroed);
     return out;
 }
 

@@ -25,7 +25,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::debug";
+constexpr std::string_view kDebugInputLog = "vask::debug";
 
 namespace in = debug_input;
 namespace act = debug_action;
@@ -109,7 +109,7 @@ void play_debug_input(World& world)
     const float clock = world.resource<const DebugClock>().seconds;
 
     while (auto input = next_due_input(world, inputs, clock)) {
-        log_info(kLog, "debug input: {}", debug_input_text(*input));
+        log_info(kDebugInputLog, "debug input: {}", debug_input_text(*input));
         const bool go_on = std::visit(
             [&](auto& i) {
                 using I = std::decay_t<decltype(i)>;
@@ -170,7 +170,7 @@ void send_debug_action(World& world)
     const std::vector<DebugAction> actions = std::exchange(inputs->actions, {});
     for (const DebugAction& action : actions) {
         const std::string text = debug_action_text(action);
-        log_info(kLog, "debug action: {}", text);
+        log_info(kDebugInputLog, "debug action: {}", text);
         trace_event(world, fmt::format("debug {}", text));
         std::visit(
             [&](const auto& a) {
@@ -219,7 +219,7 @@ void report_unfired_debug_inputs(World& world)
     if (r.reported || r.reader.read_all(world).empty()) return;
     r.reported = true;
     const std::vector<std::string> unfired = unfired_debug_inputs(world.resource<const DebugInputs>());
-    if (!unfired.empty()) log_warn(kLog, "scripted inputs never fired: {}", fmt::join(unfired, "; "));
+    if (!unfired.empty()) log_warn(kDebugInputLog, "scripted inputs never fired: {}", fmt::join(unfired, "; "));
 }
 
 void install_debug_inputs(App& app, DebugInputs inputs)

@@ -18,7 +18,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::debug";
+constexpr std::string_view kPresetsLog = "vask::debug";
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void apply_debug_state(World& world, AppState state)
             if (vfs)
                 world.insert_resource(std::move(*vfs));
             else
-                log_error(kLog, "could not open game folder: {}", vfs.error());
+                log_error(kPresetsLog, "could not open game folder: {}", vfs.error());
         }
     }
     world.resource<NextState<AppState>>().set(state);
@@ -123,17 +123,17 @@ bool apply_debug_start_options(World& world, const CommandLine& line)
     if (preset) {
         auto block = progress_preset(*preset);
         if (!block) {
-            log_warn(kLog, "debug: unknown progress preset {}", *preset);
+            log_warn(kPresetsLog, "debug: unknown progress preset {}", *preset);
         } else if (!start_options(world).debug_config_dir) {
             // Without the private debug folder the users file is the real one;
             // a preset must never overwrite a player's progress.
-            log_warn(kLog, "debug: progress preset {} not applied: no debug configuration folder", *preset);
+            log_warn(kPresetsLog, "debug: progress preset {} not applied: no debug configuration folder", *preset);
         } else {
             state->progress_block = *block;
             if (save_user(world, *state))
-                log_info(kLog, "debug: progress preset {}", *preset);
+                log_info(kPresetsLog, "debug: progress preset {}", *preset);
             else
-                log_warn(kLog, "debug: progress preset {} not saved", *preset);
+                log_warn(kPresetsLog, "debug: progress preset {} not saved", *preset);
         }
     }
     const auto& o = state->option_values;

@@ -107,7 +107,7 @@ std::string relative_text(const fs::path& rel)
 #endif
 }
 
-bool is_directory_following_links(const fs::path& p)
+bool is_directory_to_walk(const fs::path& p)
 {
     std::error_code ec;
     auto st = fs::status(p, ec);
@@ -130,7 +130,7 @@ IoResult<Ok> walk(const fs::path& root, const fs::path& dir, GameFolderIndex& fi
     std::sort(entries.begin(), entries.end());
 
     for (const fs::path& p : entries) {
-        if (is_directory_following_links(p)) {
+        if (is_directory_to_walk(p)) {
             // A link back to a folder being walked would never end.
             bool loop = std::any_of(chain.begin(), chain.end(), [&](const fs::path& a) {
                 std::error_code e;

@@ -24,7 +24,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::flow";
+constexpr std::string_view kFlowLog = "vask::flow";
 
 // The verb and the first two arguments; separators are space, tab and line feed.
 struct SplitStep {
@@ -67,7 +67,7 @@ std::string_view first_word(std::string_view text)
 
 void announce_step(World& world, std::string_view step)
 {
-    log_info(kLog, "event: {}", step);
+    log_info(kFlowLog, "event: {}", step);
     trace_event(world, fmt::format("event {}", step));
 }
 
@@ -103,7 +103,7 @@ void request_scene(World& world, std::string_view arg)
     if (const auto* data = world.get_resource<const Vfs>(); data && !current.empty()) {
         for (const std::string& path : {fmt::format("Scenes/{}.scn3", name), fmt::format("Sceneart/{}.omt", name)}) {
             if (vfs_exists(*data, path)) continue;
-            log_error(kLog, "scene {}: {} is missing from the game data; staying in {}", name, path, current);
+            log_error(kFlowLog, "scene {}: {} is missing from the game data; staying in {}", name, path, current);
             return;
         }
     }
@@ -154,7 +154,7 @@ void run_flow_step(World& world, std::string_view step)
         if (const auto hook = game_hooks(world).play_sound)
             hook(world, a1, a2);
         else
-            log_debug(kLog, "sound {} {}: no sound hook yet", a1, a2);
+            log_debug(kFlowLog, "sound {} {}: no sound hook yet", a1, a2);
     } else if (s.verb == "movie") {
         request_movie(world, a1);
     } else if (s.verb == "script") {
@@ -164,7 +164,7 @@ void run_flow_step(World& world, std::string_view step)
     } else if (s.verb == "function") {
         if (const auto function = game_hooks(world).scene_function) function(world, number_or(0, -1), number_or(1, -1));
     } else {
-        log_debug(kLog, "event not handled: {}", step);
+        log_debug(kFlowLog, "event not handled: {}", step);
     }
 }
 

@@ -29,7 +29,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::actors";
+constexpr std::string_view kActorsLog = "vask::actors";
 
 constexpr std::array<std::string_view, 11> kActorTags{"CHAR", "PLAY", "KELP", "ZRPL", "DGPL", "LABP",
                                                       "GBOT", "LBOT", "CBOT", "BBOT", "KBOT"};
@@ -112,7 +112,7 @@ void load_actor_scripts(World& world, ActorWorld& actors)
                 continue;
             }
         }
-        log_debug(kLog, "actor script {} not found", name);
+        log_debug(kActorsLog, "actor script {} not found", name);
     }
 }
 
@@ -175,7 +175,7 @@ bool build_scene_actors(World& world)
     const std::string player = actors.player && *actors.player < actors.actors.size()
                                    ? fmt::format("Some(\"{}\")", actors.actors[*actors.player].name)
                                    : std::string("None");
-    log_info(kLog, "{}: {} actors (player {})", name, actors.actors.size(), player);
+    log_info(kActorsLog, "{}: {} actors (player {})", name, actors.actors.size(), player);
 
     std::vector<Entity> linked = link_actors_to_entities(world, records);
     auto& slot = world.resource<ActorWorldSlot>();

@@ -15,7 +15,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::actors";
+constexpr std::string_view kActorsSuspendLog = "vask::actors";
 // Holds the object id of another scene object; ids do not survive a reload.
 constexpr uint32_t kLinkMember = 740;
 
@@ -66,7 +66,7 @@ void suspend_scene_actors(World& world)
         saved.hidden = visibility_of(world, e) == Visibility::Hidden;
         objects.push_back(std::move(saved));
     });
-    log_info(kLog, "{}: suspended ({} objects)", name, objects.size());
+    log_info(kActorsSuspendLog, "{}: suspended ({} objects)", name, objects.size());
 
     std::vector<KeptEntity> kept;
     for (Entity e : world.resource<const SceneObjectList>().added()) {
@@ -138,7 +138,7 @@ bool resume_suspended_scene(World& world, std::string_view scene, const std::vec
 
     SuspendedScene resumed = std::move(held);
     world.resource<SuspendedScene>() = SuspendedScene{};
-    log_info(kLog, "{}: resuming the suspended scene", scene);
+    log_info(kActorsSuspendLog, "{}: resuming the suspended scene", scene);
     restore_saved_entities(world, resumed.objects);
     auto& current = world.resource<CurrentScene>();
     current.view_x = resumed.view_x;

@@ -24,7 +24,7 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-std::string quoted(std::string_view text)
+std::string quoted_form_text(std::string_view text)
 {
     std::string out = "\"";
     for (const char ch : text) {
@@ -60,7 +60,7 @@ std::string quoted(std::string_view text)
 
 std::string value(const std::string& v)
 {
-    return quoted(v);
+    return quoted_form_text(v);
 }
 std::string value(float v)
 {

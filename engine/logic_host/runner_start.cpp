@@ -28,7 +28,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::logic_host";
+constexpr std::string_view kRunnerStartLog = "vask::logic_host";
 
 // The scene's own objects, by record, as the logic's object ids name them.
 void list_scene_objects(World& world)
@@ -88,7 +88,7 @@ void start_scene_logic(World& world)
         take_scene_logic(world);  // a scene without logic runs with an empty slot
         return;
     }
-    log_info(kLog, "scene logic for {} (mode {})", name, mode);
+    log_info(kRunnerStartLog, "scene logic for {} (mode {})", name, mode);
     put_scene_logic(world, std::move(logic));
     logic = take_scene_logic(world);
     {

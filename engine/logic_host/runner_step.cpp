@@ -36,7 +36,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::logic_host";
+constexpr std::string_view kRunnerStepLog = "vask::logic_host";
 
 // Keeps the transition-finished messages read once each across frames.
 struct TransitionDoneReader {
@@ -106,7 +106,7 @@ void first_pass(World& world, std::vector<ActorOutput> queue, bool has_logic, st
                         const std::string fallback = actors ? actors->character : std::string();
                         play_logic_sound(world, sound, bank ? *bank : fallback, false);
                     } else {
-                        log_debug(kLog, "actor {}: script command {} not run", v.row, debug_form(v.command));
+                        log_debug(kRunnerStepLog, "actor {}: script command {} not run", v.row, debug_form(v.command));
                     }
                 } else if constexpr (std::is_same_v<T, ActorOutput::ActorEvent>) {
                     report_actor_event(world.resource<ActorWorldSlot>(), v.row, v.event);
@@ -116,7 +116,7 @@ void first_pass(World& world, std::vector<ActorOutput> queue, bool has_logic, st
                     if (v.target.kind == WalkTarget::Kind::Actor)
                         run_object_line(world, static_cast<size_t>(v.target.row), true);
                     else
-                        log_debug(kLog, "actor {} reached {}", v.row, debug_form(v.target));
+                        log_debug(kRunnerStepLog, "actor {} reached {}", v.row, debug_form(v.target));
                 } else if constexpr (std::is_same_v<T, ActorOutput::ApproachStarted>) {
                     run_object_line(world, v.row, true);
                 } else {
@@ -131,7 +131,7 @@ void second_pass(World& world, std::vector<ActorOutput>& set_aside)
 {
     if (set_aside.empty()) return;
     if (!scene_logic_present(world)) {
-        log_debug(kLog, "{} actor events without a scene logic", set_aside.size());
+        log_debug(kRunnerStepLog, "{} actor events without a scene logic", set_aside.size());
         return;
     }
     call_logic(world, [&](SceneLogic& logic, EngineHost& host) {
@@ -144,10 +144,10 @@ void second_pass(World& world, std::vector<ActorOutput>& set_aside)
                     actors && event->row < actors->actors.size() ? actors->actors[event->row].name : std::string();
                 logic.anim_ended(host, name, event->event);
             } else if (const auto* robot = std::get_if<ActorOutput::Robot>(&out.value)) {
-                log_debug(kLog, "robot call {} not handled by this logic", debug_form(robot->call));
+                log_debug(kRunnerStepLog, "robot call {} not handled by this logic", debug_form(robot->call));
             } else if (const auto* player = std::get_if<ActorOutput::Player>(&out.value)) {
                 if (!apply_player_call(logic, host, player->call))
-                    log_debug(kLog, "player call {} not handled by this logic", debug_form(player->call));
+                    log_debug(kRunnerStepLog, "player call {} not handled by this logic", debug_form(player->call));
             }
         }
     });
@@ -161,12 +161,12 @@ void trace_actors(World& world, float elapsed)
         if (!(o.rect[1] > scene.view_y && o.rect[1] < scene.view_y + 480.0f)) return;
         forms += fmt::format("{}({:.0f},{:.0f})", forms.empty() ? "" : " ", o.rect[0], o.rect[1]);
     });
-    if (!forms.empty()) log_info(kLog, "t={:.1f} forms {}", elapsed, forms);
+    if (!forms.empty()) log_info(kRunnerStepLog, "t={:.1f} forms {}", elapsed, forms);
     if (const ActorWorld* actors = actor_world_ref(world)) {
         const std::vector<std::string> parts = actor_trace_line(actors->actors);
         std::string joined;
         for (const std::string& p : parts) joined += (joined.empty() ? "" : " | ") + p;
-        log_info(kLog, "t={:.1f} scroll=({:.0f},{:.0f}) {}", elapsed, scene.view_x, scene.view_y, joined);
+        log_info(kRunnerStepLog, "t={:.1f} scroll=({:.0f},{:.0f}) {}", elapsed, scene.view_x, scene.view_y, joined);
     }
 }
 

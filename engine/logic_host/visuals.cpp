@@ -23,7 +23,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::actors";
+constexpr std::string_view kVisualsLog = "vask::actors";
 
 bool same_name(std::optional<std::string_view> a, const std::optional<std::string>& b)
 {
@@ -71,7 +71,7 @@ void mirror_looks(World& world, Entity shows, const ActorVisual& v, bool boxed, 
         c->eyes_closed = v.eyes_closed ? 1 : 0;
         const MaterialSwaps swaps = blink_material_swaps(c->base_look, v.eyes_closed);
         if (trace_blinks)
-            log_info(kLog, "{}: blink {} ({} groups)", v.name, v.eyes_closed ? "closed" : "open", swaps.size());
+            log_info(kVisualsLog, "{}: blink {} ({} groups)", v.name, v.eyes_closed ? "closed" : "open", swaps.size());
         apply_material_swaps(world, swaps);
     }
     if (!boxed && !same_name(v.held_item, c->held_item)) attach_held_item(stores, commands, *c, v.held_item);

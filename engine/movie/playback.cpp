@@ -25,7 +25,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::movie";
+constexpr std::string_view kPlaybackLog = "vask::movie";
 
 // Decodes the frames due by now and shows the newest; a bad frame stops
 // decoding for good and the picture shown before it stays.
@@ -43,7 +43,7 @@ void decode_due_frames(MoviePlayer& player, Assets<Image>& images)
         BinkStatus status = split_frame_packets(header, player.data, player.next_frame, packets);
         if (status) status = decode_video_frame(*player.video, packets.video);
         if (!status) {
-            log_warn(kLog, "movie {}: frame {}: {}", player.name, player.next_frame, status.error().message());
+            log_warn(kPlaybackLog, "movie {}: frame {}: {}", player.name, player.next_frame, status.error().message());
             player.next_frame = header.frame_count();
             // The planes hold part of the bad frame: the picture keeps the last frame converted.
             return;

@@ -22,7 +22,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::movie";
+constexpr std::string_view kMoviePlayerLog = "vask::movie";
 constexpr uint32_t kFallbackWidth = 640;
 constexpr uint32_t kFallbackHeight = 480;
 
@@ -43,21 +43,21 @@ MoviePlayer open_movie(World& world, Commands& commands, std::string name, const
     player.over_scene = over_scene;
     if (name.empty()) {
         // Nothing names a file: play it as a missing movie so the flow goes on.
-        log_warn(kLog, "movie request without a name: nothing to play");
+        log_warn(kMoviePlayerLog, "movie request without a name: nothing to play");
     } else {
         const std::string path = fmt::format("Movies/{}.bik", name);
         if (!vfs) {
-            log_warn(kLog, "movie {}: no game data is open", name);
+            log_warn(kMoviePlayerLog, "movie {}: no game data is open", name);
         } else if (auto bytes = vfs_read(*vfs, path)) {
             player.data = std::move(*bytes);
         } else {
-            log_warn(kLog, "movie {}: {}", name, movie_missing_reason(*vfs, path, bytes.error()));
+            log_warn(kMoviePlayerLog, "movie {}: {}", name, movie_missing_reason(*vfs, path, bytes.error()));
         }
         auto header = parse_bink_header(player.data);
         if (header) {
             player.header = std::move(*header);
         } else {
-            log_warn(kLog, "movie {}: {}", name, header.error().message());
+            log_warn(kMoviePlayerLog, "movie {}: {}", name, header.error().message());
         }
     }
 
@@ -83,11 +83,11 @@ MoviePlayer open_movie(World& world, Commands& commands, std::string name, const
             Handle<AudioSource> sound = sounds.add(AudioSource{movie_wave_file(*audio)});
             commands.spawn(AudioPlayer{std::move(sound)}, PlaybackSettings::despawn(), MovieEntity{}, KeepPlaying{});
         } else {
-            log_warn(kLog, "movie {}: audio: {}", name, audio.error().message());
+            log_warn(kMoviePlayerLog, "movie {}: audio: {}", name, audio.error().message());
         }
     }
 
-    log_info(kLog, "movie {}: {:.1f}s{}", name, player.duration, over_scene ? " (over the scene)" : "");
+    log_info(kMoviePlayerLog, "movie {}: {:.1f}s{}", name, player.duration, over_scene ? " (over the scene)" : "");
     trace_event(world, fmt::format("movie {}{}", name, over_scene ? " (overlay)" : ""));
     player.name = std::move(name);
     return player;

@@ -25,7 +25,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::scene";
+constexpr std::string_view kActivateLog = "vask::scene";
 
 std::string debug_quoted(std::string_view text)
 {
@@ -136,7 +136,7 @@ void activate_scene(World& world)
     clear_hover_info(world);
 
     if (auto post = choose_post(world, start_step, start_condition)) {
-        log_info(kLog, "activation posts: {}", *post);
+        log_info(kActivateLog, "activation posts: {}", *post);
         world.write_message(FlowStep{std::move(*post)});
     }
     world.resource<ClickDelay>().ms = 500.0f;

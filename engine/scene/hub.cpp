@@ -29,7 +29,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::hub";
+constexpr std::string_view kHubLog = "vask::hub";
 
 // The first scene object with that name, ASCII case ignored, in spawn order.
 std::optional<Entity> find_object_by_name(World& world, std::string_view name)
@@ -41,7 +41,7 @@ std::optional<Entity> find_object_by_name(World& world, std::string_view name)
     return found;
 }
 
-void set_visibility(World& world, Entity entity, Visibility visibility)
+void set_visibility_if_alive(World& world, Entity entity, Visibility visibility)
 {
     if (world.is_alive(entity)) world.insert(entity, visibility);
 }
@@ -61,7 +61,7 @@ double percent_term(float k, int32_t n)
     return static_cast<double>(static_cast<float>(n) * k * 100.0f) * 0.01 * 20.0;
 }
 
-const std::string& line_or_empty(const std::vector<std::string>& lines, size_t index)
+const std::string& hub_line_or_empty(const std::vector<std::string>& lines, size_t index)
 {
     static const std::string empty;
     return index < lines.size() ? lines[index] : empty;
@@ -168,7 +168,7 @@ void on_area_complete(World& world)
     save_user(world, state);
     bool all = true;
     for (const AreaProgress& a : state.progress_block.areas) all = all && a.completed[6] != 0;
-    log_info(kLog, "area {} complete (all areas: {})", area, all);
+    log_info(kHubLog, "area {} complete (all areas: {})", area, all);
     if (all) world.resource<PendingScript>().text = "movie mEnd";
     if (world.has_resource<Vfs>()) (void)play_scene_sound(world, "complete", std::string_view("interface"));
     world.resource<HubState>().area_completed = true;
@@ -197,13 +197,13 @@ void hub_blink_system(World& world)
     hub.blink_visible = !hub.blink_visible;
     const Entity target = *hub.blink_target;
     if (!hub.blink_visible) {
-        set_visibility(world, target, Visibility::Hidden);
+        set_visibility_if_alive(world, target, Visibility::Hidden);
         return;
     }
     // An open "over" picture covers the map; the target stays hidden meanwhile.
     for (int n = 1; n <= 6; ++n)
         if (over_object_visible(world, n)) return;
-    set_visibility(world, target, Visibility::Inherited);
+    set_visibility_if_alive(world, target, Visibility::Inherited);
 }
 
 void update_hub_stats(World& world)
@@ -229,7 +229,7 @@ void update_hub_stats(World& world)
 
     const auto v = static_cast<size_t>(std::clamp<int16_t>(user, 0, 5));
     if (const auto movie = find_object_by_name(world, "movie"))
-        set_visibility(world, *movie, stats[v].total < 100 ? Visibility::Hidden : Visibility::Inherited);
+        set_visibility_if_alive(world, *movie, stats[v].total < 100 ? Visibility::Hidden : Visibility::Inherited);
 }
 
 std::vector<HubTextItem> wanted_hub_texts(World& world)
@@ -238,8 +238,8 @@ std::vector<HubTextItem> wanted_hub_texts(World& world)
     std::vector<HubTextItem> items;
     if (hub.in_load_scene && hub.area_completed) {
         const auto* texts = world.get_resource<const SceneTexts>();
-        std::string generic = texts ? line_or_empty(texts->generic, 28) : std::string();
-        std::string own = texts ? line_or_empty(texts->scene, 0) : std::string();
+        std::string generic = texts ? hub_line_or_empty(texts->generic, 28) : std::string();
+        std::string own = texts ? hub_line_or_empty(texts->scene, 0) : std::string();
         items.push_back(HubTextItem{std::move(generic), 1, 0, 216, true});
         items.push_back(HubTextItem{std::move(own), 1, 0, 245, true});
     } else if (hub.in_stats_menu) {

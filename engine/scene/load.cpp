@@ -22,7 +22,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::scene";
+constexpr std::string_view kSceneLoadLog = "vask::scene";
 
 Rect4 normalised(Rect4 raw)
 {
@@ -244,21 +244,21 @@ void load_scene(World& world)
     const std::string name = world.resource<const CurrentScene>().name;
     const auto* vfs = world.get_resource<const Vfs>();
     if (!vfs) {
-        log_error(kLog, "scene {}: {}", name, "no game data");
+        log_error(kSceneLoadLog, "scene {}: {}", name, "no game data");
         return;
     }
     auto bytes = vfs_read(*vfs, fmt::format("Scenes/{}.scn3", name));
     if (!bytes) {
-        log_error(kLog, "scene {}: {}", name, bytes.error().message);
+        log_error(kSceneLoadLog, "scene {}: {}", name, bytes.error().message);
         return;
     }
     auto parsed = parse_scene_file(*bytes);
     if (!parsed) {
-        log_error(kLog, "scene {}: {}", name, parsed.error().to_string());
+        log_error(kSceneLoadLog, "scene {}: {}", name, parsed.error().to_string());
         return;
     }
     SceneFile file = std::move(*parsed);
-    log_info(kLog, "scene {}: {} records, music {}/{}, start {}", name, file.records.size(), file.music_bank,
+    log_info(kSceneLoadLog, "scene {}: {} records, music {}/{}, start {}", name, file.records.size(), file.music_bank,
              file.music_track, file.start_step);
     auto& cache = world.resource<OmtCache>();
     const auto archive = load_omt_cached(cache, *vfs, fmt::format("Sceneart/{}.omt", name));
@@ -287,7 +287,7 @@ void load_scene(World& world)
     }
 
     GameFont& font = world.resource<GameFont>();
-    if (read_game_font(font, cache, *vfs)) log_info(kLog, "fonts: {} glyph sets", font.sets.size());
+    if (read_game_font(font, cache, *vfs)) log_info(kSceneLoadLog, "fonts: {} glyph sets", font.sets.size());
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i].has_tag("SPOT")) spawn_spot_record(ctx, records[i], i, font);
 

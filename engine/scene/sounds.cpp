@@ -21,7 +21,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::scene";
+constexpr std::string_view kSceneSoundsLog = "vask::scene";
 
 }  // namespace
 
@@ -49,7 +49,7 @@ std::optional<Entity> play_scene_sound(World& world, std::string_view name, std:
         static std::set<std::string> warned;
         const std::string key = to_ascii_lower(fmt::format("{}\n{}", name, bank_name));
         std::lock_guard lock(mutex);
-        if (warned.insert(key).second) log_warn(kLog, "sound {} not in {}", name, bank_name);
+        if (warned.insert(key).second) log_warn(kSceneSoundsLog, "sound {} not in {}", name, bank_name);
         return std::nullopt;
     }
     auto& sources = world.resource<Assets<AudioSource>>();

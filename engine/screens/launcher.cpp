@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLog = "vask::launcher";
+constexpr std::string_view kLauncherLog = "vask::launcher";
 // The intro card's spawn, which the backdrop goes before.
 constexpr const char* kSpawnIntro = "spawn_intro";
 
@@ -110,7 +110,7 @@ LauncherStatus current_status(World& world)
     return launcher_status_text(embedded, folder, problem, fit);
 }
 
-void request_state(World& world, AppState state)
+void request_app_state(World& world, AppState state)
 {
     world.resource<NextState<AppState>>().set(state);
 }
@@ -132,7 +132,7 @@ void choose_folder(World& world)
     fs::path folder = normalize_game_dir(*picked);
     if (is_game_dir(folder)) {
         const SaveGameDirResult saved = save_game_dir(process_env(), folder);
-        if (saved.warning) log_warn(kLog, "{}", *saved.warning);
+        if (saved.warning) log_warn(kLauncherLog, "{}", *saved.warning);
     }
     // Picked again, a folder is looked at again: the user may have mended it meanwhile.
     world.remove_resource<CheckedFolder>();
@@ -142,7 +142,7 @@ void choose_folder(World& world)
 void play(World& world, Commands& commands)
 {
     if (world.has_resource<Vfs>()) {
-        request_state(world, AppState::Loading);
+        request_app_state(world, AppState::Loading);
         return;
     }
     const std::optional<fs::path> folder = game_folder(world);
@@ -151,7 +151,7 @@ void play(World& world, Commands& commands)
     // The folder may have changed since it was checked: the status line then says why it cannot play.
     std::optional<std::string> problem = vfs ? incomplete_game_reason(*vfs) : vfs.error();
     if (problem) {
-        log_error(kLog, "could not open game folder {}: {}", path_text(*folder), *problem);
+        log_error(kLauncherLog, "could not open game folder {}: {}", path_text(*folder), *problem);
         world.insert_resource(CheckedFolder{*folder, std::move(problem)});
         return;
     }
@@ -159,7 +159,7 @@ void play(World& world, Commands& commands)
     // before learn_text_key sees it in the next one.
     commands.insert_resource(learn_text_key_from(*vfs));
     commands.insert_resource(std::move(*vfs));
-    request_state(world, AppState::Loading);
+    request_app_state(world, AppState::Loading);
 }
 
 void spawn_button(Commands& commands, Entity row, std::string label, Action action)
@@ -272,7 +272,7 @@ void animate_intro(World& world)
     world.query<const Title, Transform>().each(
         [&](const Title&, Transform& tr) { tr.translation.y = 90.0f + 30.0f * fade_in + 4.0f * std::sin(2.0f * t); });
 
-    if (t >= kIntroSeconds) request_state(world, AppState::Launcher);
+    if (t >= kIntroSeconds) request_app_state(world, AppState::Launcher);
 }
 
 void skip_intro(World& world)

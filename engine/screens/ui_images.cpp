@@ -21,7 +21,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::ui";
+constexpr std::string_view kUiImagesLog = "vask::ui";
 constexpr std::string_view kMainArchive = "qj3.omt";
 constexpr std::array<std::string_view, 5> kPictureNames{"namemenu", "smallmenu", "news01", "news02", "arrow"};
 
@@ -98,7 +98,7 @@ UiPicture load_omt_image(World& world, const OmtArchive& archive, std::string_vi
 {
     auto image = canvas_to_image(archive, name);
     if (!image) {
-        log_warn(kLog, "qj3.omt: canvas {} missing", name);
+        log_warn(kUiImagesLog, "qj3.omt: canvas {} missing", name);
         return UiPicture{};
     }
     const std::pair<float, float> size{static_cast<float>(image->width), static_cast<float>(image->height)};

@@ -33,7 +33,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::script";
+constexpr std::string_view kInterpreterLog = "vask::script";
 
 enum class Next : uint8_t {
     Go,    // the next command runs in this step
@@ -79,7 +79,7 @@ public:
             // Actor sounds without a bank of their own play from this character's.
             if (ActorWorld* actors = actor_world_mut(world_)) actors->character = c.character;
         } else {
-            log_debug(kLog, "script {}: setchar {}: no such object", r_.name, c.character);
+            log_debug(kInterpreterLog, "script {}: setchar {}: no such object", r_.name, c.character);
         }
         return Next::Go;
     }
@@ -93,7 +93,7 @@ public:
         auto restart = [&](const std::string& name) {
             const auto e = find_named_entity(world_, name);
             if (!e) {
-                log_warn(kLog, "script {}: anim2d: no ANIM {}", r_.name, name);
+                log_warn(kInterpreterLog, "script {}: anim2d: no ANIM {}", r_.name, name);
                 return;
             }
             if (auto* anim = world_.find<FrameAnim>(*e)) restart_frame_anim(*anim);
@@ -120,7 +120,7 @@ public:
         // Only sprites fade; anything else would never signal its end and the
         // script would wait for good.
         if (!world_.has<Sprite>(*e)) {
-            log_debug(kLog, "script {}: fade {}: not a sprite", r_.name, c.object);
+            log_debug(kInterpreterLog, "script {}: fade {}: not a sprite", r_.name, c.object);
             return Next::Go;
         }
         world_.insert(*e, Fade{});
@@ -211,13 +211,13 @@ public:
         const std::optional<TransitionKind> kind = parse_transition_kind(c.kind);
         if (!kind) {
             // Nothing would ever signal its end, so the script goes on.
-            log_warn(kLog, "script {}: unknown transition {}", r_.name, c.kind);
+            log_warn(kInterpreterLog, "script {}: unknown transition {}", r_.name, c.kind);
             return Next::Go;
         }
         start_transition(world_, *kind);
         if (*kind == TransitionKind::Letterbox || *kind == TransitionKind::Black) return Next::Go;
         if (!transition_active(world_)) {
-            log_warn(kLog, "script {}: transition {} did not start", r_.name, c.kind);
+            log_warn(kInterpreterLog, "script {}: transition {} did not start", r_.name, c.kind);
             return Next::Go;
         }
         return wait(waits::Signal{});
@@ -303,7 +303,7 @@ public:
         const uint64_t seq = world_.resource<const ActorWorldSlot>().report_seq;
         const auto outcome = run_actor_script_command(world_, command, r_.character.value_or(std::string()), seq);
         if (!outcome) {
-            log_debug(kLog, "script {}: no actors for {}", r_.name, debug_form(command));
+            log_debug(kInterpreterLog, "script {}: no actors for {}", r_.name, debug_form(command));
             return Next::Go;
         }
         if (const auto* report = std::get_if<ActorReportWait>(&*outcome))
@@ -332,7 +332,7 @@ private:
         if (const auto object = host_.find_object_nth(name, 0))
             host_.set_object_hidden(*object, hidden);
         else
-            log_debug(kLog, "script {}: no object {}", r_.name, name);
+            log_debug(kInterpreterLog, "script {}: no object {}", r_.name, name);
         return Next::Go;
     }
 

@@ -21,7 +21,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::script";
+constexpr std::string_view kInterpreterRunLog = "vask::script";
 
 bool report_arrived(const ActorWorldSlot& slot, const waits::ActorReport& w)
 {
@@ -51,7 +51,8 @@ bool wait_over(World& world, ScriptRunner& runner, float frame_ms, double dt)
                 const ActorWorldSlot& slot = world.resource<const ActorWorldSlot>();
                 if (report_arrived(slot, w)) return true;
                 if (w.countdown <= 0.0f) {
-                    log_warn(kLog, "script {}: actor {} never reported `{}`", runner.name, w.actor, w.report);
+                    log_warn(kInterpreterRunLog, "script {}: actor {} never reported `{}`", runner.name, w.actor,
+                             w.report);
                     return true;
                 }
                 const ActorWorld* actors = actor_world_ref(world);

@@ -22,7 +22,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::script";
+constexpr std::string_view kScriptRunnerLog = "vask::script";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void start_script(World& world, std::string_view name, std::string_view second)
 {
     const auto* running = world.get_resource<const ScriptRunner>();
     if (world.has_resource<ScriptStepping>() || (running && !running->done)) {
-        log_debug(kLog, "script {} ignored: another script is running", name);
+        log_debug(kScriptRunnerLog, "script {} ignored: another script is running", name);
         return;
     }
     const auto* vfs = world.get_resource<const Vfs>();
@@ -44,10 +44,10 @@ void start_script(World& world, std::string_view name, std::string_view second)
         if (parsed)
             commands = std::move(*parsed);
         else
-            log_error(kLog, "script {}: {}", name, parsed.error().to_string());
+            log_error(kScriptRunnerLog, "script {}: {}", name, parsed.error().to_string());
     }
     if (!commands) {
-        log_warn(kLog, "script {} not found", name);
+        log_warn(kScriptRunnerLog, "script {} not found", name);
         return;
     }
 
@@ -59,7 +59,7 @@ void start_script(World& world, std::string_view name, std::string_view second)
     runner.commands = std::move(*commands);
     runner.caption_lines = first_caption_file(world, candidates);
     if (!second.empty()) runner.return_scene = std::string(second);
-    log_info(kLog, "script {}: {} commands", name, runner.commands.size());
+    log_info(kScriptRunnerLog, "script {}: {} commands", name, runner.commands.size());
     trace_event(world, fmt::format("script {} started", name));
 
     const auto* control = runner.commands.empty() ? nullptr : std::get_if<cmd::Control>(&runner.commands.front());
@@ -82,7 +82,7 @@ void finish_script(ScriptRunner& runner, World& world)
     runner.done = true;
     set_script_wait(runner, world, waits::None{});
     (void)with_actor_world_script_end(world);
-    log_info(kLog, "script {} finished", runner.name);
+    log_info(kScriptRunnerLog, "script {} finished", runner.name);
     trace_event(world, fmt::format("script {} finished", runner.name));
 }
 

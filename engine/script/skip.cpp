@@ -22,7 +22,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::script";
+constexpr std::string_view kSkipLog = "vask::script";
 
 // Whether the scene plays a game of its own: then a skip keeps the script's
 // own ending instead of leaving the scene.
@@ -59,7 +59,7 @@ bool jump_to_closing_run(ScriptRunner& runner)
         const int64_t current = static_cast<int64_t>(runner.pc) - 1;
         if (current < last_other) runner.pc = run_start;
     }
-    log_info(kLog, "script {}: skipped to command {}", runner.name, runner.pc);
+    log_info(kSkipLog, "script {}: skipped to command {}", runner.name, runner.pc);
     return true;
 }
 
@@ -76,7 +76,7 @@ void skip_script(World& world)
 
     const std::optional<std::string> target = scene_has_logic(world, scene) ? std::nullopt : leave_target(scene);
     if (target) {
-        log_info(kLog, "script {}: skipped to {}", runner.name, *target);
+        log_info(kSkipLog, "script {}: skipped to {}", runner.name, *target);
         runner.commands = {cmd::Transition{"close", std::nullopt}, cmd::Transition{"nextscene", 3},
                            cmd::Scene{*target}};
         runner.pc = 0;

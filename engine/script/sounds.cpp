@@ -19,7 +19,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::script";
+constexpr std::string_view kScriptSoundsLog = "vask::script";
 
 // The scene's own bank: its name without the last two bytes ("zrbg01" ->
 // "zrbg"), the whole name when the cut would split a character.
@@ -52,7 +52,7 @@ std::optional<Entity> play_named_sound(World& world, std::string_view name, std:
     const auto archive = vfs_exists(vfs, path) ? load_omt_cached(cache, vfs, path) : nullptr;
     SoundBytes bytes = archive ? load_wav_sound(*archive, name) : nullptr;
     if (!bytes) {
-        log_debug(kLog, "sound {} not in {}", name, path);
+        log_debug(kScriptSoundsLog, "sound {} not in {}", name, path);
         return std::nullopt;
     }
     Handle<AudioSource> source = world.resource<Assets<AudioSource>>().add(AudioSource{*bytes});

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLog = "vask::game_state";
+constexpr std::string_view kSettingsLog = "vask::game_state";
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void save_settings(World& world)
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     // Replaced through a temporary file so that a crash mid-write keeps the old options.
     if (auto r = write_file_replacing(path, bytes); !r)
-        log_warn(kLog, "{}: {}", path_text(path), reason_after(r.error(), path_text(path)));
+        log_warn(kSettingsLog, "{}: {}", path_text(path), reason_after(r.error(), path_text(path)));
 }
 
 std::optional<fs::path> config_dir(World& world)

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLog = "vask::game_state";
+constexpr std::string_view kUsersLog = "vask::game_state";
 
 }  // namespace
 
@@ -42,12 +42,12 @@ void load_profiles_system(World& world)
         // read-only game folder, and no save warns about it again.
         if (choice.passed_over) {
             const std::string there = path_text(*first / "users.qj3");
-            log_warn(kLog, "{}: not used ({}); progress is kept in {}", there, reason_after(*choice.passed_over, there),
-                     path_text(choice.path));
+            log_warn(kUsersLog, "{}: not used ({}); progress is kept in {}", there,
+                     reason_after(*choice.passed_over, there), path_text(choice.path));
         }
         path = std::move(choice.path);
     }
-    log_info(kLog, "profiles: {} (user {})", path_text(path), state.user_slot);
+    log_info(kUsersLog, "profiles: {} (user {})", path_text(path), state.user_slot);
     state.users_path = path;
     load_user(state);
 }
@@ -68,14 +68,14 @@ void load_user(GameState& state)
     if (!state.users_path) return;
     const auto slot = file_slot(state.user_slot);
     if (!slot) {
-        log_warn(kLog, "{}: user {}: user {} out of range", path_text(*state.users_path), state.user_slot,
+        log_warn(kUsersLog, "{}: user {}: user {} out of range", path_text(*state.users_path), state.user_slot,
                  state.user_slot);
         return;
     }
     auto bytes = read_user(*state.users_path, *slot);
     if (!bytes) {
         const std::string where = path_text(*state.users_path);
-        log_warn(kLog, "{}: user {}: {}", where, state.user_slot, reason_after(bytes.error(), where));
+        log_warn(kUsersLog, "{}: user {}: {}", where, state.user_slot, reason_after(bytes.error(), where));
         return;
     }
     state.progress_block = progress_from_bytes(*bytes).value_or(ProgressBlock{});
@@ -107,13 +107,13 @@ bool save_user(World& world, GameState& state)
     trace_event(world, fmt::format("save user {} {}", state.user_slot, progress_summary(state.progress_block)));
     const auto slot = file_slot(state.user_slot);
     if (!slot) {
-        log_warn(kLog, "{}: user {} out of range", path_text(*state.users_path), state.user_slot);
+        log_warn(kUsersLog, "{}: user {} out of range", path_text(*state.users_path), state.user_slot);
         return false;
     }
     const auto bytes = progress_to_bytes(state.progress_block);
     if (auto r = write_user(*state.users_path, *slot, bytes); !r) {
         const std::string where = path_text(*state.users_path);
-        log_warn(kLog, "{}: {}", where, reason_after(r.error(), where));
+        log_warn(kUsersLog, "{}: {}", where, reason_after(r.error(), where));
         return false;
     }
     return true;
@@ -127,14 +127,14 @@ void menu_command(World& world, int16_t n)
         // Only the six slots exist; a failed load keeps the current user, so
         // that user's progress is never saved under another slot.
         if (n < 0) {
-            log_warn(kLog, "user {} out of range", n);
+            log_warn(kUsersLog, "user {} out of range", n);
             return;
         }
         if (state.users_path) {
             auto bytes = read_user(*state.users_path, static_cast<uint16_t>(n));
             if (!bytes) {
                 const std::string where = path_text(*state.users_path);
-                log_warn(kLog, "{}: user {}: {}", where, n, reason_after(bytes.error(), where));
+                log_warn(kUsersLog, "{}: user {}: {}", where, n, reason_after(bytes.error(), where));
                 return;
             }
             state.progress_block = progress_from_bytes(*bytes).value_or(ProgressBlock{});
@@ -161,10 +161,10 @@ void ask_question(World& world, uint8_t question)
         return;
     }
     if (question != 0) {
-        log_warn(kLog, "no dialog UI yet: question {} dropped", question);
+        log_warn(kUsersLog, "no dialog UI yet: question {} dropped", question);
         return;
     }
-    log_warn(kLog, "no dialog UI yet: quitting without asking");
+    log_warn(kUsersLog, "no dialog UI yet: quitting without asking");
     request_quit(world);
 }
 

@@ -13,7 +13,7 @@ namespace vask {
 
 namespace {
 
-constexpr int32_t kHudDepth = 10100;
+constexpr int32_t kCbbg01HudDepth = 10100;
 constexpr int16_t kRoundSeconds = 30;
 
 struct Rect {
@@ -372,14 +372,14 @@ void ChopGame::draw_hud(EngineHost& host, std::vector<HudDrawItem>& list)
     const auto half_width = [&](const std::string& text) { return saturate_int<int32_t>(host.measure_text(text)) / 2; };
     const std::string hits = fmt::format("{}", s_.hits);
     const std::string misses = fmt::format("{}", s_.misses);
-    list.push_back(HudDrawItem{hits, 285 - half_width(hits), 141, kHudDepth, 0, HudAlign::Left});
-    list.push_back(HudDrawItem{misses, 360 - half_width(misses), 141, kHudDepth, 0, HudAlign::Left});
+    list.push_back(HudDrawItem{hits, 285 - half_width(hits), 141, kCbbg01HudDepth, 0, HudAlign::Left});
+    list.push_back(HudDrawItem{misses, 360 - half_width(misses), 141, kCbbg01HudDepth, 0, HudAlign::Left});
     if (s_.phase == kChopReady || s_.phase == kChopSwing)
-        list.push_back(HudDrawItem{fmt::format("{}", s_.time_left), 0, 32, kHudDepth, 0, HudAlign::Centre});
+        list.push_back(HudDrawItem{fmt::format("{}", s_.time_left), 0, 32, kCbbg01HudDepth, 0, HudAlign::Centre});
     else if (s_.phase == kChopBonus)
-        list.push_back(HudDrawItem{fmt::format("{}", s_.bonus_total), 0, 250, kHudDepth, 0, HudAlign::Centre});
+        list.push_back(HudDrawItem{fmt::format("{}", s_.bonus_total), 0, 250, kCbbg01HudDepth, 0, HudAlign::Centre});
     else if (s_.phase == kChopPenalty)
-        list.push_back(HudDrawItem{fmt::format("-{}", s_.penalty_total), 0, 250, kHudDepth, 0, HudAlign::Centre});
+        list.push_back(HudDrawItem{fmt::format("-{}", s_.penalty_total), 0, 250, kCbbg01HudDepth, 0, HudAlign::Centre});
 }
 
 }  // namespace vask

@@ -14,9 +14,9 @@ namespace vask {
 
 namespace {
 
-constexpr int16_t kArea = 4;
-constexpr int16_t kGame = 2;
-constexpr int16_t kStartLives = 5;
+constexpr int16_t kCbmgb01Area = 4;
+constexpr int16_t kCbmgb01Game = 2;
+constexpr int16_t kCbmgb01StartLives = 5;
 // The grid walks of this scene read and write the first walk-map slot.
 constexpr size_t kWalkSlot = 0;
 
@@ -76,7 +76,7 @@ void publish_scene_state(ActorWorld& w, const SceneBase& b)
     s.start_pending = b.round_over;
 }
 
-ClickWalkGame::ClickWalkGame() : BasicSceneLogic(new_scene_base(kArea, kGame)) {}
+ClickWalkGame::ClickWalkGame() : BasicSceneLogic(new_scene_base(kCbmgb01Area, kCbmgb01Game)) {}
 
 void ClickWalkGame::enter(EngineHost& host)
 {
@@ -84,9 +84,9 @@ void ClickWalkGame::enter(EngineHost& host)
     b.show_score = true;
     b.show_lives = true;
     b.show_collected = true;
-    b.lives = kStartLives;
-    b.area = kArea;
-    b.game = kGame;
+    b.lives = kCbmgb01StartLives;
+    b.area = kCbmgb01Area;
+    b.game = kCbmgb01Game;
     b.collected = saturate_int<int16_t>(hide_collected_items(host, b.area));
     for (const std::string_view bank : {"parts", "cbmgb", "qj"}) host.load_sound_bank(bank);
     setup_hud_icons(b, host);

@@ -16,8 +16,8 @@ namespace vask {
 
 namespace {
 
-constexpr int16_t kArea = 4;
-constexpr int16_t kGame = 4;
+constexpr int16_t kCbmgc01Area = 4;
+constexpr int16_t kCbmgc01Game = 4;
 constexpr float kOpeningPause = 2.5f;
 
 // Scroll direction code and distance from the wave's ladder to the next
@@ -35,8 +35,8 @@ int32_t scroll_distance(int16_t ladder)
     return kSteps[static_cast<size_t>(ladder / 2)];
 }
 
-constexpr std::array<std::string_view, 6> kPickupSounds = {"slomopickup", "speedpickup", "1uppickup",
-                                                           "ptspickup",   "stoppickup",  "strongpickup"};
+constexpr std::array<std::string_view, 6> kCbmgc01PickupSounds = {"slomopickup", "speedpickup", "1uppickup",
+                                                                  "ptspickup",   "stoppickup",  "strongpickup"};
 
 bool is_pickup(const ObjectInfo& info)
 {
@@ -58,7 +58,7 @@ WalkMap open_lasso_walk_map()
     return m;
 }
 
-LassoGame::LassoGame() : BasicSceneLogic(new_scene_base(kArea, kGame)) {}
+LassoGame::LassoGame() : BasicSceneLogic(new_scene_base(kCbmgc01Area, kCbmgc01Game)) {}
 
 void LassoGame::fill_status(ActorWorld& w, EngineHost& host) const
 {
@@ -86,9 +86,9 @@ void LassoGame::enter(EngineHost& host)
     base_.show_score = base_.show_lives = base_.show_collected = true;
     base_.lives = 5;
     base_.streak = 0;
-    base_.area = kArea;
-    base_.game = kGame;
-    base_.collected = saturate_int<int16_t>(hide_collected_items(host, kArea));
+    base_.area = kCbmgc01Area;
+    base_.game = kCbmgc01Game;
+    base_.collected = saturate_int<int16_t>(hide_collected_items(host, kCbmgc01Area));
     for (const char* bank : {"powerups", "parts", "cbmgc", "tamsel"}) host.load_sound_bank(bank);
     host.redraw_canvas_rects(canvas_colour(0xffff, 0xffff, 0xffff), {}, true);
     s_.canvas_on = true;
@@ -203,13 +203,13 @@ void LassoGame::reveal_pickups(EngineHost& host)
         if (first && info.hidden) {
             if (part) {
                 if (!info.number || *info.number >= kAreaItemCount) continue;
-                if (area_progress(host.progress_mut(), kArea).item_flags[*info.number] != 0) continue;
+                if (area_progress(host.progress_mut(), kCbmgc01Area).item_flags[*info.number] != 0) continue;
                 host.set_object_hidden(info.object, false);
                 host.object_command(info.object, "vt4c", {});
             } else {
                 host.set_object_hidden(info.object, false);
                 const uint16_t kind = info.number.value_or(0);
-                if (kind < kPickupSounds.size()) host.play_sound(kPickupSounds[kind], "powerups", false);
+                if (kind < kCbmgc01PickupSounds.size()) host.play_sound(kCbmgc01PickupSounds[kind], "powerups", false);
             }
         } else if (s_.pickups_shown == 2 && !info.hidden) {
             host.set_object_hidden(info.object, true);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint64_t kTrailColour = canvas_colour(0xcccc, 0xcccc, 0xcccc);
 
-std::pair<float, float> actor_centre(const Actor& a)
+std::pair<float, float> sprite_centre(const Actor& a)
 {
     return {a.position.x + static_cast<float>(a.sprite_size[0]) * 0.5f,
             a.position.y + static_cast<float>(a.sprite_size[1]) * 0.5f};
@@ -160,7 +160,7 @@ void LassoGame::capture(ActorWorld& w, EngineHost& host, int32_t x, int32_t y)
         if (!row || *row >= w.actors.size()) continue;
         Actor& a = w.actors[*row];
         if (!a.visible || a.frozen) continue;
-        const auto [cx, cy] = actor_centre(a);
+        const auto [cx, cy] = sprite_centre(a);
         if (!polygon_contains(polygon, cx + view.x, cy + view.y)) continue;
         a.walker_walking = false;
         int16_t points = 10;
@@ -196,7 +196,7 @@ void LassoGame::capture(ActorWorld& w, EngineHost& host, int32_t x, int32_t y)
         if (!row || *row >= w.actors.size()) continue;
         const Actor& a = w.actors[*row];
         if (!a.visible || !a.frozen || anim_is(a.anim, "death")) continue;
-        const auto [cx, cy] = actor_centre(a);
+        const auto [cx, cy] = sprite_centre(a);
         tx = cx + view.x;
         ty = cy + view.y;
         aimed = true;
@@ -211,7 +211,7 @@ void LassoGame::capture(ActorWorld& w, EngineHost& host, int32_t x, int32_t y)
     }
     turn_player_to(w, host, tx, ty);
     const Actor& player = w.actors[*w.player];
-    const auto [px, py] = actor_centre(player);
+    const auto [px, py] = sprite_centre(player);
     const float ddx = tx - (px + view.x), ddy = ty - (py + view.y);
     s_.throw_distance = std::sqrt(ddx * ddx + ddy * ddy);
     if (std::abs(int32_t{player.walker_turn}) < player.walker_turn_speed) {
@@ -233,7 +233,7 @@ void LassoGame::turn_player_to(ActorWorld& w, EngineHost& host, float tx, float 
     if (!w.player || *w.player >= w.actors.size()) return;
     Actor& a = w.actors[*w.player];
     const ViewOffset view = host.get_view_offset();
-    const auto [cx, cy] = actor_centre(a);
+    const auto [cx, cy] = sprite_centre(a);
     const uint32_t heading = heading_of_screen_vector(tx - (cx + view.x), ty - (cy + view.y)).first;
     a.walker_turn = static_cast<int16_t>(normalised_turn(static_cast<int32_t>(heading), a.heading));
 }

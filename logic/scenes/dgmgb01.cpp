@@ -7,13 +7,13 @@ namespace vask {
 
 namespace {
 
-constexpr int16_t kArea = 3;
-constexpr int16_t kGame = 2;
-constexpr int16_t kStartLives = 5;
+constexpr int16_t kDgmgb01Area = 3;
+constexpr int16_t kDgmgb01Game = 2;
+constexpr int16_t kDgmgb01StartLives = 5;
 
 }  // namespace
 
-ScoringShellGame::ScoringShellGame() : BasicSceneLogic(new_scene_base(kArea, kGame)) {}
+ScoringShellGame::ScoringShellGame() : BasicSceneLogic(new_scene_base(kDgmgb01Area, kDgmgb01Game)) {}
 
 void ScoringShellGame::enter(EngineHost& host)
 {
@@ -21,9 +21,9 @@ void ScoringShellGame::enter(EngineHost& host)
     b.show_score = true;
     b.show_lives = true;
     b.show_collected = true;
-    b.lives = kStartLives;
-    b.area = kArea;
-    b.game = kGame;
+    b.lives = kDgmgb01StartLives;
+    b.area = kDgmgb01Area;
+    b.game = kDgmgb01Game;
     b.collected = saturate_int<int16_t>(hide_collected_items(host, b.area));
     for (const std::string_view bank : {"booty", "dgmgb", "qj"}) host.load_sound_bank(bank);
     setup_hud_icons(b, host);

@@ -20,7 +20,7 @@ namespace vask {
 namespace {
 
 constexpr std::string_view kCoinGame = "dgmgc01";
-constexpr uint16_t kFightVar = 492;
+constexpr uint16_t kDgmgc02FightVar = 492;
 constexpr uint64_t kBarColour = 0xffff;
 
 std::optional<size_t> actor_named(const ActorWorld& w, std::string_view name)
@@ -64,7 +64,7 @@ void BoxingGame::enter(EngineHost& host)
         set_up_fighters(*w, host);
         host.put_actor_world(std::move(*w));
     } else {
-        s_.fight_level = static_cast<int16_t>(host.read_var(kFightVar));
+        s_.fight_level = static_cast<int16_t>(host.read_var(kDgmgc02FightVar));
         draw_bars(host);
     }
     base_.intro_time = 2.5f;
@@ -96,7 +96,7 @@ void BoxingGame::set_up_fighters(ActorWorld& w, EngineHost& host)
         w.actors[*player].position.x = -75.0f;
     }
     draw_bars(host);
-    s_.fight_level = static_cast<int16_t>(host.read_var(kFightVar));
+    s_.fight_level = static_cast<int16_t>(host.read_var(kDgmgc02FightVar));
     if (const auto robot = s_.fighters.robot) {
         if (auto* g = controller_as<GbotController>(w.actors[*robot].controller.get())) {
             g->difficulty = s_.fight_level;
@@ -123,7 +123,7 @@ void BoxingGame::leave(EngineHost& host)
     if (restart_requested_) {
         // The fight starts over: the next one takes the coin game over again and
         // reads the same level from 492, where a knock-out may have left its result.
-        host.write_var(kFightVar, s_.fight_level);
+        host.write_var(kDgmgc02FightVar, s_.fight_level);
         if (saved_coin_game_) host.store_named(kCoinGame, std::move(saved_coin_game_));
     }
     // Left any other way before its end (the end dialog's quit, the menu, the
@@ -206,7 +206,7 @@ void BoxingGame::player_hit(ActorWorld& w, EngineHost& host)
     if (out || r1 % 3 == 0) play_numbered(host, "boos", host.host_random() % 3 + 1, "dgmgc");
     if (out) {
         s_.player_energy = 0;
-        host.write_var(kFightVar, 2);
+        host.write_var(kDgmgc02FightVar, 2);
         if (player) {
             start_actor_anim(w, host, *s_.fighters.player, "death", 1);
             w.actors[*s_.fighters.player].frozen = true;
@@ -236,7 +236,7 @@ void BoxingGame::robot_hit(ActorWorld& w, EngineHost& host)
     const bool out = int32_t{e} - 10 <= 0;
     if (out || r1 % 3 == 0) play_numbered(host, "crowdcheer", host.host_random() % 3 + 1, "dgmgc");
     if (out) {
-        host.write_var(kFightVar, 1);
+        host.write_var(kDgmgc02FightVar, 1);
         if (robot) {
             start_actor_anim(w, host, *s_.fighters.robot, "death", 1);
             w.actors[*s_.fighters.robot].frozen = true;

@@ -16,8 +16,8 @@ namespace vask {
 
 namespace {
 
-constexpr int32_t kBoardX = 125;
-constexpr int32_t kBoardY = 50;
+constexpr int32_t kBoardLeft = 125;
+constexpr int32_t kBoardTop = 50;
 constexpr int32_t kCellSize = 56;
 constexpr float kStepSpeed = 0.075f;  // pixels per ms: a cell takes 0.75 s
 
@@ -87,8 +87,8 @@ bool is_named(const std::optional<std::string>& name, std::string_view wanted)
 
 int16_t crate_cell_at(int32_t x, int32_t y)
 {
-    const int64_t dx = int64_t{x} - kBoardX;
-    const int64_t dy = int64_t{y} - kBoardY;
+    const int64_t dx = int64_t{x} - kBoardLeft;
+    const int64_t dy = int64_t{y} - kBoardTop;
     const int64_t span = kCellSize * kCrateBoardSide;
     if (dx < 0 || dx >= span || dy < 0 || dy >= span) return -1;
     return static_cast<int16_t>(dx / kCellSize + kCrateBoardSide * (dy / kCellSize));
@@ -132,7 +132,7 @@ void CratePuzzle::place_crate_pieces(EngineHost& host)
     // Moves a sprite onto cell k, top y from `top` of its row, depth by its new top.
     const auto place = [&](ObjectId object, int32_t k, int32_t top) {
         const std::optional<ObjectRect> bounds = host.object_bounds(object);
-        const int32_t x = kBoardX + kCellSize * column_of(k) + centring(bounds, true);
+        const int32_t x = kBoardLeft + kCellSize * column_of(k) + centring(bounds, true);
         const int32_t y = top + kCellSize * row_of(k) + centring(bounds, false);
         host.set_object_pos(object, static_cast<float>(x), static_cast<float>(y));
         const std::optional<ObjectRect> moved = host.object_bounds(object);
@@ -145,7 +145,7 @@ void CratePuzzle::place_crate_pieces(EngineHost& host)
     for (int32_t k = 0; k < kCrateBoardCells; ++k) {
         const int16_t v = cell(k);
         if (v == kCellCrate) {
-            if (crates < s_.crates.size() && s_.crates[crates]) place(*s_.crates[crates], k, kBoardY);
+            if (crates < s_.crates.size() && s_.crates[crates]) place(*s_.crates[crates], k, kBoardTop);
             ++crates;
         } else if (v == kCellBarrel) {
             if (barrels < s_.barrels.size() && s_.barrels[barrels]) place(*s_.barrels[barrels], k, 47);

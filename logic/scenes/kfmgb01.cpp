@@ -12,7 +12,7 @@ namespace vask {
 namespace {
 
 constexpr uint16_t kPlayerBusyField = 1056;
-constexpr int16_t kStartLives = 5;
+constexpr int16_t kKfmgb01StartLives = 5;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void RowingGame::enter(EngineHost& host)
     }
     b.has_players = s_.player_object.has_value();
 
-    b.lives = kStartLives;
+    b.lives = kKfmgb01StartLives;
     b.show_score = true;
     b.show_lives = true;
     b.show_collected = true;

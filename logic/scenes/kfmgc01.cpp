@@ -10,8 +10,8 @@ namespace vask {
 
 namespace {
 
-constexpr uint16_t kPlayerBusyField = 1056;
-constexpr float kIntroSeconds = 2.5f;
+constexpr uint16_t kKfmgc01PlayerBusyField = 1056;
+constexpr float kKfmgc01IntroSeconds = 2.5f;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void CopterGame::enter(EngineHost& host)
     b.area = 1;
     b.game = 4;
     b.collected = saturate_int<int16_t>(hide_collected_items(host, b.area));
-    b.intro_time = kIntroSeconds;
+    b.intro_time = kKfmgc01IntroSeconds;
     b.round_over = true;
 
     if (s_.player_object)
@@ -44,13 +44,13 @@ void CopterGame::enter(EngineHost& host)
     for (const std::string_view bank : {"powerups", "gear", "kfmgc", "glimp"}) host.load_sound_bank(bank);
     setup_hud_icons(b, host);
     host.play_sound("chopperloop", "kfmgc", true);
-    b.intro_time = kIntroSeconds;
+    b.intro_time = kKfmgc01IntroSeconds;
     b.round_over = true;
 }
 
 void CopterGame::refresh_player_busy(EngineHost& host)
 {
-    s_.player_busy = s_.player_object && host.get_object_field(*s_.player_object, kPlayerBusyField) != 0;
+    s_.player_busy = s_.player_object && host.get_object_field(*s_.player_object, kKfmgc01PlayerBusyField) != 0;
 }
 
 void CopterGame::glimp_comment(EngineHost& host)

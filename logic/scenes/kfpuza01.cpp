@@ -43,7 +43,7 @@ struct Placement {
     int16_t cell;  // of the log's top-left corner
 };
 
-const std::vector<Placement> kLayouts[6] = {
+const std::vector<Placement> kKfpuza01Layouts[6] = {
     {{long01, 0}, {long02, 30}, {wide01, 12}, {wide02, 14}, {short02, 10}, {short03, 22}, {tall01, 5}},
     {{long01, 27}, {long02, 33}, {wide02, 12}, {wide03, 0}, {short01, 5}, {short03, 15}, {tall03, 2}},
     {{long01, 33}, {wide01, 19}, {wide02, 13}, {short02, 12}, {short03, 10}, {short01, 22}, {tall01, 3}, {tall02, 5}},
@@ -161,7 +161,7 @@ void RaftPuzzle::layout_raft_level(EngineHost& host, size_t layout)
 {
     for (const auto& log : s_.logs)
         if (log && !host.object_hidden(*log)) host.set_object_hidden(*log, true);
-    for (const Placement& p : kLayouts[std::min<size_t>(layout, 5)]) {
+    for (const Placement& p : kKfpuza01Layouts[std::min<size_t>(layout, 5)]) {
         const std::optional<ObjectId> log = s_.logs[p.log];
         if (!log) continue;
         const float x = static_cast<float>(p.cell % kRaftGridSide * kCellPx + 140);

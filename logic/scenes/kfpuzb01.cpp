@@ -34,7 +34,7 @@ constexpr std::array<Outfit, 5> kOutfits = {{
 }};
 
 constexpr std::array<std::string_view, 3> kGoodSounds = {"qjgood4", "qjgood7", "qjgood8"};
-constexpr std::array<std::string_view, 3> kMissSounds = {"H000N", "H000G", "H000F"};
+constexpr std::array<std::string_view, 3> kKfpuzb01MissSounds = {"H000N", "H000G", "H000F"};
 
 // The cells of the scene's walk grid the character walks between.
 constexpr int32_t kScreenCol = 17, kScreenRow = 12;
@@ -312,7 +312,7 @@ void DressingPuzzle::button_up(EngineHost& host, const InputEvent& event)
     const int16_t n = s_.piece_numbers[slot];
     if (std::find(outfit.pieces.begin(), outfit.pieces.end(), n) == outfit.pieces.end()) {
         show_outfit_hint(host);
-        host.play_sound(kMissSounds[host.host_random() % kMissSounds.size()], "qj", false);
+        host.play_sound(kKfpuzb01MissSounds[host.host_random() % kKfpuzb01MissSounds.size()], "qj", false);
         send_piece_home(host);
         return;
     }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint16_t k2dobDepthA = 574, k2dobDepthB = 620;
 constexpr uint16_t kAnimDepthA = 610, kAnimDepthB = 656;
-constexpr uint16_t kFollowMember = 740;
+constexpr uint16_t kFamilyFollowMember = 740;
 
 bool takes_entry(uint8_t kind)
 {
@@ -104,7 +104,7 @@ void restack_by_depth(EngineHost& host, bool with_refs)
         const uint16_t a = flat ? k2dobDepthA : kAnimDepthA, b = flat ? k2dobDepthB : kAnimDepthB;
         if (host.get_object_field(info.object, a) != 0 || host.get_object_field(info.object, b) != 0) continue;
         if (with_refs && flat) {
-            if (const int32_t target = host.get_object_field(info.object, kFollowMember); target != 0) {
+            if (const int32_t target = host.get_object_field(info.object, kFamilyFollowMember); target != 0) {
                 followers.emplace_back(info.object, static_cast<ObjectId>(target));
                 continue;
             }

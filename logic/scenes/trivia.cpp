@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, 5> kConfigNames = {"zrtriv01", "kftriv01"
 constexpr std::array<std::string_view, 5> kHostBanks = {"porv", "glimp", "oskel", "vrills", "tamsel"};
 constexpr std::array<std::string_view, 5> kHostActors = {"porvtriv", "", "oskeltriv", "vrills", "tamsel"};
 
-uint8_t lit(bool on)
+uint8_t trivia_lit(bool on)
 {
     return on ? 1 : 0;
 }
@@ -526,7 +526,7 @@ void TriviaScene::draw_hud(EngineHost& host, std::vector<HudDrawItem>& list)
     auto push_answer = [&](size_t i) {
         const bool chosen = s_.selected_answer == static_cast<int16_t>(i);
         list.push_back(HudDrawItem{fmt::format("{}. {}", i + 1, q.lines[i + 1]), kAnswerX, kAnswerY[i], kDepth,
-                                   lit(chosen && b.blink_phase), HudAlign::Left});
+                                   trivia_lit(chosen && b.blink_phase), HudAlign::Left});
     };
     if (host.question_hook(0, 0) == 0) {
         if (asking && s_.countdown <= 10) {

@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 7> kBowlerAnims = {"bowl01", "bowl02",   
 constexpr float kBackX = -125.0f;
 constexpr float kBackY = -505.0f;
 
-constexpr int32_t kHudDepth = 10100;
+constexpr int32_t kZrbg01HudDepth = 10100;
 
 size_t frame_index(int16_t frame)
 {
@@ -476,8 +476,8 @@ void BowlingScene::draw_hud(EngineHost& host, std::vector<HudDrawItem>& list)
     const int32_t w1 = saturate_int<int32_t>(host.measure_text(label));
     const int32_t w2 = saturate_int<int32_t>(host.measure_text(value));
     const uint8_t highlight = (b.new_best && s_.phase == kBowlOver && b.blink_phase) ? 1 : 0;
-    list.push_back(HudDrawItem{label, 510, 40, kHudDepth, highlight, HudAlign::Left});
-    list.push_back(HudDrawItem{value, 510 + (w1 - w2) / 2, 64, kHudDepth, highlight, HudAlign::Left});
+    list.push_back(HudDrawItem{label, 510, 40, kZrbg01HudDepth, highlight, HudAlign::Left});
+    list.push_back(HudDrawItem{value, 510 + (w1 - w2) / 2, 64, kZrbg01HudDepth, highlight, HudAlign::Left});
 }
 
 void BowlingScene::draw_score_card(EngineHost& host, std::vector<HudDrawItem>& list)
@@ -485,7 +485,7 @@ void BowlingScene::draw_score_card(EngineHost& host, std::vector<HudDrawItem>& l
     // Each text is centred in its box of the card.
     const auto put = [&](std::string text, int32_t box_x, int32_t box_w, int32_t y) {
         const int32_t w = saturate_int<int32_t>(host.measure_text(text));
-        list.push_back(HudDrawItem{std::move(text), box_x + (box_w - w) / 2, y, kHudDepth, 0, HudAlign::Left});
+        list.push_back(HudDrawItem{std::move(text), box_x + (box_w - w) / 2, y, kZrbg01HudDepth, 0, HudAlign::Left});
     };
 
     const size_t rows = frame_index(s_.frame) + 1;

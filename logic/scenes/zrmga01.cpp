@@ -21,7 +21,7 @@ namespace vask {
 
 namespace {
 
-constexpr int16_t kStartLives = 5;
+constexpr int16_t kZrmga01StartLives = 5;
 constexpr float kPauseSeconds = 2.5f;
 
 struct RobotPair {
@@ -38,7 +38,7 @@ constexpr std::array<RobotPair, 5> kPairs = {{
 constexpr std::array<float, 4> kLaneSpeeds = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr std::array<std::string_view, 5> kAmbient = {"horn01", "horn02", "horn03", "car01", "car02"};
 
-ZrplController* zrpl_player(ActorWorld& w)
+ZrplController* zrmga01_player(ActorWorld& w)
 {
     if (!w.player || *w.player >= w.actors.size()) return nullptr;
     return controller_as<ZrplController>(w.actors[*w.player].controller.get());
@@ -128,7 +128,7 @@ void BoatCrossing::crossing_reward()
 void BoatCrossing::aim_at_player(EngineHost& host, ActorWorld& w, float lift)
 {
     Actor& p = w.actors[*w.player];
-    ZrplController* c = zrpl_player(w);
+    ZrplController* c = zrmga01_player(w);
     if (c != nullptr) {
         c->start_x = saturating_cast<int16_t>(p.position.x);
         c->start_y = saturating_cast<int16_t>(p.position.y);
@@ -146,8 +146,8 @@ void BoatCrossing::enter(EngineHost& host)
 {
     SceneBase& b = base_;
     layout_boat_lanes(host);
-    s_.checkpoint_lives = kStartLives;
-    b.lives = kStartLives;
+    s_.checkpoint_lives = kZrmga01StartLives;
+    b.lives = kZrmga01StartLives;
     b.show_score = true;
     b.show_lives = true;
     b.show_collected = true;
@@ -201,7 +201,7 @@ bool BoatCrossing::pause_may_end(EngineHost& host)
 {
     bool exposed = false;
     if (std::optional<ActorWorld> world = host.take_actor_world()) {
-        const ZrplController* c = zrpl_player(*world);
+        const ZrplController* c = zrmga01_player(*world);
         exposed = c != nullptr && c->exposed_flag != 0;
         host.put_actor_world(std::move(*world));
     }
@@ -260,7 +260,7 @@ void BoatCrossing::scroll_done(EngineHost& host)
     update_flagged_scene_objects(host);
     if (std::optional<ActorWorld> world = host.take_actor_world()) {
         // The pause after a crossing cannot be cut short.
-        if (ZrplController* c = zrpl_player(*world)) c->exposed_flag = 0;
+        if (ZrplController* c = zrmga01_player(*world)) c->exposed_flag = 0;
         host.put_actor_world(std::move(*world));
     }
     b.intro_time = kPauseSeconds;

@@ -16,7 +16,7 @@ namespace vask {
 
 namespace {
 
-constexpr int16_t kStartLives = 5;
+constexpr int16_t kZrmgb01StartLives = 5;
 constexpr float kBlastSpeed = 0.35f;  // pixels per ms
 
 // The sprite's size as the engine knows it, else the size of its art's first frame.
@@ -28,7 +28,7 @@ std::pair<int32_t, int32_t> blast_size(EngineHost& host, ObjectId sprite)
     return {0, 0};
 }
 
-int32_t trunc32(float v)
+int32_t trunc_to_int32(float v)
 {
     return saturating_cast<int32_t>(v);
 }
@@ -40,7 +40,7 @@ BlastGame::BlastGame() : BasicSceneLogic(new_scene_base(0, 2)) {}
 void BlastGame::enter(EngineHost& host)
 {
     SceneBase& b = base_;
-    b.lives = kStartLives;
+    b.lives = kZrmgb01StartLives;
     b.show_score = true;
     b.show_lives = true;
     b.show_collected = true;
@@ -152,14 +152,15 @@ void BlastGame::blast_step(EngineHost& host, ActorWorld& w, float dt_ms)
     }
 
     // The blast's centre in scene coordinates.
-    const int32_t cx = trunc32(s_.blast_x - w.scroll[0] + static_cast<float>(width) / 2);
-    const int32_t cy = trunc32(s_.blast_y - w.scroll[1] + static_cast<float>(height) / 2);
+    const int32_t cx = trunc_to_int32(s_.blast_x - w.scroll[0] + static_cast<float>(width) / 2);
+    const int32_t cy = trunc_to_int32(s_.blast_y - w.scroll[1] + static_cast<float>(height) / 2);
 
     for (const size_t row : actor_indices_with_tag(w, "BBOT")) {
         Actor& robot = w.actors[row];
         if (robot.frozen) continue;
         const float rx = robot.position.x, ry = robot.position.y;
-        if (!(trunc32(rx + 95) <= cx && cx < trunc32(rx + 155) && trunc32(ry + 120) <= cy && cy < trunc32(ry + 180)))
+        if (!(trunc_to_int32(rx + 95) <= cx && cx < trunc_to_int32(rx + 155) && trunc_to_int32(ry + 120) <= cy &&
+              cy < trunc_to_int32(ry + 180)))
             continue;
         hide_blast(host);
         robot.walking = false;

@@ -19,7 +19,7 @@ namespace vask {
 
 namespace {
 
-constexpr int16_t kStartLives = 5;
+constexpr int16_t kZrmgc01StartLives = 5;
 constexpr uint32_t kRefillHelper = 0x4141E0;
 constexpr uint32_t kScrollBackHelper = 0x414260;
 constexpr float kScrollBack = 450;
@@ -78,7 +78,7 @@ float robot_z(const Actor& a, int16_t vy)
 
 SodaAlley::SodaAlley() : BasicSceneLogic(new_scene_base(0, 4))
 {
-    s_.lives_seen = kStartLives;
+    s_.lives_seen = kZrmgc01StartLives;
 }
 
 void SodaAlley::enter(EngineHost& host)
@@ -92,8 +92,8 @@ void SodaAlley::enter(EngineHost& host)
     b.show_score = true;
     b.show_lives = true;
     b.show_collected = true;
-    b.lives = kStartLives;
-    s_.lives_seen = kStartLives;
+    b.lives = kZrmgc01StartLives;
+    s_.lives_seen = kZrmgc01StartLives;
     b.area = 0;
     b.game = 4;
 

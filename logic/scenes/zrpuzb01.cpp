@@ -14,12 +14,12 @@ namespace vask {
 
 namespace {
 
-constexpr int32_t kShelfWidth = 570;
-constexpr float kShelfY = 396.0f;
+constexpr int32_t kZrpuzb01ShelfWidth = 570;
+constexpr float kZrpuzb01ShelfY = 396.0f;
 constexpr float kHeldDepth = -50.0f;  // in front of everything while dragged
 constexpr size_t kTrevoltPiece = 9;   // piece 10 dresses Trevolt
-constexpr int32_t kTurnBack = 20;
-constexpr int32_t kTurnOn = 30;
+constexpr int32_t kZrpuzb01TurnBack = 20;
+constexpr int32_t kZrpuzb01TurnOn = 30;
 constexpr std::array<std::string_view, 3> kWrongPlaceVoices = {"H000N", "H000G", "H000F"};
 
 std::optional<ObjectId> piece_object(EngineHost& host, size_t k)
@@ -45,7 +45,7 @@ bool contains(const std::optional<ObjectRect>& r, int32_t x, int32_t y)
 }
 
 // The pieces under the pointer are found strictly inside their rectangles.
-bool strictly_contains(const ObjectRect& r, int32_t x, int32_t y)
+bool strictly_inside(const ObjectRect& r, int32_t x, int32_t y)
 {
     const auto px = static_cast<float>(x), py = static_cast<float>(y);
     return r.x < px && px < r.x + r.width && r.y < py && py < r.y + r.height;
@@ -97,7 +97,7 @@ void CostumePuzzle::layout_shelf(EngineHost& host)
     int32_t total = 0;
     for (const size_t k : free) {
         const int32_t w = piece_width(host, k);
-        if (total + w > kShelfWidth) break;
+        if (total + w > kZrpuzb01ShelfWidth) break;
         total += w;
         widths.push_back(w);
     }
@@ -113,7 +113,7 @@ void CostumePuzzle::layout_shelf(EngineHost& host)
             continue;
         }
         if (o) {
-            host.set_actor_pos(*o, static_cast<float>(x), kShelfY, 0.0f);
+            host.set_actor_pos(*o, static_cast<float>(x), kZrpuzb01ShelfY, 0.0f);
             host.set_object_hidden(*o, false);
         }
         x += widths[i];
@@ -125,7 +125,7 @@ void CostumePuzzle::script_function(EngineHost& host, int32_t a, int32_t)
     int32_t all = 0;
     for (size_t k = 0; k < kCostumePieces; ++k)
         if (s_.placed[k] == 0) all += piece_width(host, k);
-    if (all <= kShelfWidth) return;
+    if (all <= kZrpuzb01ShelfWidth) return;
 
     // The nearest piece still to place before or after the shelf's start.
     const auto turn = [&](int32_t step) {
@@ -138,8 +138,8 @@ void CostumePuzzle::script_function(EngineHost& host, int32_t a, int32_t)
             }
         }
     };
-    if (a == kTurnBack) turn(-1);
-    if (a == kTurnOn) turn(1);
+    if (a == kZrpuzb01TurnBack) turn(-1);
+    if (a == kZrpuzb01TurnOn) turn(1);
     layout_shelf(host);
 }
 
@@ -157,7 +157,7 @@ std::optional<size_t> CostumePuzzle::piece_under(EngineHost& host, int32_t x, in
         const std::optional<ObjectId> o = piece_object(host, k);
         if (!o || host.object_hidden(*o)) continue;
         const std::optional<ObjectRect> r = host.object_bounds(*o);
-        if (r && strictly_contains(*r, x, y)) return k;
+        if (r && strictly_inside(*r, x, y)) return k;
     }
     return std::nullopt;
 }

@@ -14,8 +14,8 @@ namespace {
 
 using namespace test;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 ModelFile load(const std::vector<uint8_t>& bytes)
 {
@@ -147,11 +147,11 @@ TEST(GrannyModel, vertex_members_are_decided_by_the_first_vertex_and_cleaned_per
     EXPECT_EQ(late_normals.positions[1], (std::array<float, 3>{4, 0, 0}));
 
     const MeshDef m = mesh_of(mesh_root({
-        vertex({{"Position", reals({kNaN, 0, 0})},
-                {"Normal", reals({1, kNaN, kInf})},
-                {"TextureCoordinates0", reals({kNaN, 0.5f})},
+        vertex({{"Position", reals({kNotANumber, 0, 0})},
+                {"Normal", reals({1, kNotANumber, kInfinity})},
+                {"TextureCoordinates0", reals({kNotANumber, 0.5f})},
                 {"BoneWeights", arr({integer(255), integer(128), integer(0), integer(0)})},
-                {"BoneIndices", reals({300, -3, 2.7f, kNaN})}}),
+                {"BoneIndices", reals({300, -3, 2.7f, kNotANumber})}}),
         vertex({{"Position", reals({1, 1, 1})}}),
     }));
     ASSERT_EQ(m.positions.size(), 2u);

@@ -20,7 +20,7 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes str(std::string_view s)
+Bytes bytes_of(std::string_view s)
 {
     return {s.begin(), s.end()};
 }
@@ -32,7 +32,7 @@ Bytes rgba(std::initializer_list<std::array<uint8_t, 4>> pixels)
     return out;
 }
 
-std::string error_text(const Bytes& bytes)
+std::string canvas_error_text(const Bytes& bytes)
 {
     auto r = decode_canvas(bytes);
     return r ? std::string("decoded") : r.error().text();
@@ -51,7 +51,7 @@ CanvasContent header(uint16_t w, uint16_t h, uint16_t depth = 16, std::optional<
 // 4 x 2, depth 16, colour key 0x7C00. Row 0: code -3 and 0x7FFF; row 1: code 3
 // and the values 0x8000, 0x7C00, 0xFC00, 0x0421.
 // clang-format off
-const Bytes keyed16 = cat({str("OmCv"), {0, 0, 0, 0}, str("OmGW"), {0, 4, 0, 2, 0, 16, 0, 0, 0, 0, 0, 1},
+const Bytes keyed16 = cat({bytes_of("OmCv"), {0, 0, 0, 0}, bytes_of("OmGW"), {0, 4, 0, 2, 0, 16, 0, 0, 0, 0, 0, 1},
                            {0, 0, 0x7C, 0}, {0, 0}, {0, 0, 0, 18},  // key, palette size, S
                            {0, 4, 0xFD, 0xFF, 0x7F, 0xFF},
                            {0, 10, 3, 0, 0x80, 0, 0x7C, 0, 0xFC, 0, 0x04, 0x21}});
@@ -84,7 +84,7 @@ TEST(Canvas, decodes_a_hand_built_32_bit_canvas_matching_the_key_on_the_whole_va
 {
     // 3 x 1, key 0x12345678 (only its low 24 bits count): code -1 and 0x00345678, code 0 and 0xFF345678.
     // clang-format off
-    const Bytes bytes = cat({str("OmCv"), {0, 0, 0, 0}, str("OmGW"), {0, 3, 0, 1, 0, 32, 0, 0, 0, 0, 0, 1},
+    const Bytes bytes = cat({bytes_of("OmCv"), {0, 0, 0, 0}, bytes_of("OmGW"), {0, 3, 0, 1, 0, 32, 0, 0, 0, 0, 0, 1},
                              {0x12, 0x34, 0x56, 0x78}, {0, 0}, {0, 0, 0, 18},
                              {0, 16, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0x34, 0x56, 0x78, 0, 0, 0, 0, 0xFF, 0x34, 0x56, 0x78}});
     // clang-format on
@@ -250,7 +250,7 @@ TEST(Canvas, the_writer_splits_repeats_longer_than_one_code_and_the_reader_refus
     const Bytes bytes = write_canvas(content);
     // 32,769 pixels (code -32768), then 7,231 (code -7230 = 0xE3C2).
     EXPECT_EQ(Bytes(bytes.begin() + 30, bytes.end()), (Bytes{0, 8, 0x00, 0x80, 0x12, 0x34, 0xC2, 0xE3, 0x12, 0x34}));
-    EXPECT_EQ(error_text(bytes), "canvas: 40000x1 canvas is too large");
+    EXPECT_EQ(canvas_error_text(bytes), "canvas: 40000x1 canvas is too large");
 }
 
 TEST(Canvas, canvases_beyond_the_size_bounds_are_refused_before_decoding)
@@ -278,7 +278,7 @@ TEST(Canvas, canvases_beyond_the_size_bounds_are_refused_before_decoding)
 TEST(Canvas, damaged_canvases_report_what_broke_and_where)
 {
     const Bytes plain = write_canvas_raw(header(2, 1), {0, 4, 0xFF, 0xFF, 0x11, 0x11});  // data starts at 0x1e
-    ASSERT_EQ(error_text(plain), "decoded");
+    ASSERT_EQ(canvas_error_text(plain), "decoded");
     auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
     auto rows = [](CanvasContent h, Bytes r) { return write_canvas_raw(h, r); };
     const Bytes keyed = write_canvas_raw(header(2, 1, 16, 5), {0, 4, 0xFF, 0xFF, 0x11, 0x11});
@@ -289,8 +289,8 @@ TEST(Canvas, damaged_canvases_report_what_broke_and_where)
         Bytes bytes;
         std::string text;
     } cases[] = {
-        {str("OmCv"), "missing OmCv/OmGW magic"},
-        {cat({str("OmCv"), {0, 0, 0, 0}, str("OmGX")}), "missing OmCv/OmGW magic"},
+        {bytes_of("OmCv"), "missing OmCv/OmGW magic"},
+        {cat({bytes_of("OmCv"), {0, 0, 0, 0}, bytes_of("OmGX")}), "missing OmCv/OmGW magic"},
         {cut(plain, 12), "truncated at 0xc"},
         {cut(plain, 15), "truncated at 0xe"},
         {cut(plain, 16), "truncated at 0x10"},
@@ -324,7 +324,7 @@ TEST(Canvas, damaged_canvases_report_what_broke_and_where)
     // Depth 16 with a palette is refused as paletted too.
     Bytes palette = plain;
     palette[25] = 3;
-    EXPECT_EQ(error_text(palette), "canvas: 16bpp paletted canvas not supported yet");
+    EXPECT_EQ(canvas_error_text(palette), "canvas: 16bpp paletted canvas not supported yet");
 }
 
 TEST(Canvas, decodes_an_archive_entry)

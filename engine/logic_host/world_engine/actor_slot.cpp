@@ -118,7 +118,7 @@ void return_actor_world(World& world)
 
 namespace {
 
-constexpr std::string_view kLog = "vask::world_engine";
+constexpr std::string_view kActorSlotLog = "vask::world_engine";
 
 bool gait_is_run(const std::optional<std::string>& gait)
 {
@@ -167,7 +167,7 @@ ActorCommandOutcome run_on_actor(ActorWorld& w, EngineHost& host, size_t row, co
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, cmd::Anim> || std::is_same_v<C, cmd::StartAnim>) {
                 if (!anim_length(w.anims, w.actors[row].name, c.anim).first) {
-                    log_warn(kLog, "script: {} has no anim {}", actor_name, c.anim);
+                    log_warn(kActorSlotLog, "script: {} has no anim {}", actor_name, c.anim);
                     return NoWait{};
                 }
                 start_actor_anim(w, host, row, c.anim, c.count);
@@ -241,7 +241,7 @@ std::optional<ActorCommandOutcome> run_actor_script_command(World& world, const 
         }
         const auto [found, row] = find_actor_by_name(w, actor_name);
         if (!found) {
-            log_debug(kLog, "script: no actor {} for {}", actor_name, command_debug_text(command));
+            log_debug(kActorSlotLog, "script: no actor {} for {}", actor_name, command_debug_text(command));
             return NoWait{};
         }
         return run_on_actor(w, host, row, command, actor_name, report_seq);

@@ -30,7 +30,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::world_engine";
+constexpr std::string_view kWorldActorsLog = "vask::world_engine";
 
 // The entity holding the Character of an object: an item box's model, else the object itself.
 std::optional<Entity> character_entity(const World& world, Entity e)
@@ -65,7 +65,7 @@ void WorldEngine::set_frozen(ObjectId object, bool frozen)
 {
     if (!with_object_actor(world(), object,
                            [&](ActorWorld& w, EngineHost&, size_t row) { w.actors[row].frozen = frozen; }))
-        log_debug(kLog, "set_frozen({}, {}): not an actor", object, frozen);
+        log_debug(kWorldActorsLog, "set_frozen({}, {}): not an actor", object, frozen);
 }
 
 void WorldEngine::play_char_anim(ObjectId object, std::string_view anim, float count)
@@ -81,7 +81,7 @@ void WorldEngine::play_char_anim(ObjectId object, std::string_view anim, float c
     const std::string name = world().get<const Character>(*target).name;
     auto file = load_people_anim(world(), name, anim);
     if (!file) {
-        log_debug(kLog, "{}: no anim {}", name, anim);
+        log_debug(kWorldActorsLog, "{}: no anim {}", name, anim);
         return;
     }
     set_character_anim(world().get<Character>(*target), std::move(file), n, anim);
@@ -125,7 +125,7 @@ void WorldEngine::char_move_to(ObjectId object, float x, float y)
     const auto started = with_object_actor(world(), object, [&](ActorWorld& w, EngineHost& host, size_t row) {
         return w.actors[row].walker ? walk_actor_to(w, host, row, x, y, true) : move_actor_to(w, host, row, x, y);
     });
-    if (started && !*started) log_debug(kLog, "char_move_to({}, {}, {}): no walk", object, x, y);
+    if (started && !*started) log_debug(kWorldActorsLog, "char_move_to({}, {}, {}): no walk", object, x, y);
 }
 
 void WorldEngine::char_walk_grid(ObjectId object, int32_t col, int32_t row)
@@ -134,7 +134,7 @@ void WorldEngine::char_walk_grid(ObjectId object, int32_t col, int32_t row)
         return w.actors[r].walker ? walk_walker_to_cell(w, host, r, col - 1, row - 1, 0, false)
                                   : walk_actor_to_cell(w, host, r, col, row, false);
     });
-    if (!started || !*started) log_debug(kLog, "char_walk_grid({}, {}, {}): no walk", object, col, row);
+    if (!started || !*started) log_debug(kWorldActorsLog, "char_walk_grid({}, {}, {}): no walk", object, col, row);
 }
 
 void WorldEngine::char_turn_to(ObjectId object, uint32_t heading, float speed)
@@ -263,7 +263,7 @@ void WorldEngine::player_action_key()
 {
     counted_player_call(world());
     if (!with_actor_world(world(), [](ActorWorld& w, EngineHost& host) { press_player_action_key(w, host); }))
-        log_debug(kLog, "player_action_key: no actor world at hand");
+        log_debug(kWorldActorsLog, "player_action_key: no actor world at hand");
 }
 
 void WorldEngine::strafe_player(int32_t direction)
@@ -338,7 +338,7 @@ void WorldEngine::set_object_field(ObjectId object, uint16_t key, int32_t value)
             return set_actor_field(w, row, key, static_cast<float>(value));
         });
         if (handled && *handled) return;
-        log_debug(kLog, "set_object_field({}, {}, {}): no such actor member", object, key, value);
+        log_debug(kWorldActorsLog, "set_object_field({}, {}, {}): no such actor member", object, key, value);
     }
     if (auto* fields = world().find<ObjFields>(*e)) {
         fields->values[key] = value;

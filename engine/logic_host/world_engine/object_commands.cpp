@@ -22,7 +22,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::world_engine";
+constexpr std::string_view kObjectCommandsLog = "vask::world_engine";
 
 // The arguments as the commands read them: a missing one reads 0.0.
 struct Args {
@@ -217,7 +217,7 @@ void WorldEngine::object_command(ObjectId object, std::string_view command, std:
     const std::optional<uint16_t> key =
         command.size() >= 5 && command.starts_with("field") ? member_key(command) : std::nullopt;
     if (!key) {
-        log_debug(kLog, "object_command({}, {}, {}) not implemented", object, command, args_text(values));
+        log_debug(kObjectCommandsLog, "object_command({}, {}, {}) not implemented", object, command, args_text(values));
         return;
     }
     const auto handled = with_object_actor(

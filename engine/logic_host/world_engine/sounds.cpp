@@ -26,7 +26,7 @@ namespace vask {
 
 namespace {
 
-constexpr std::string_view kLog = "vask::world_engine";
+constexpr std::string_view kWorldSoundsLog = "vask::world_engine";
 constexpr std::string_view kVoicePrefix = "voice:";
 
 std::string sound_bank_path(std::string_view bank)
@@ -76,7 +76,7 @@ std::optional<Entity> play_logic_sound(World& world, std::string_view name, std:
         if (bytes) break;
     }
     if (!bytes) {
-        log_debug(kLog, "logic sound {}/{} not found", bank, name);
+        log_debug(kWorldSoundsLog, "logic sound {}/{} not found", bank, name);
         return std::nullopt;
     }
     Handle<AudioSource> source = world.resource<Assets<AudioSource>>().add(AudioSource{*bytes});
@@ -162,7 +162,7 @@ void WorldEngine::load_sound_bank(std::string_view bank)
     const auto& vfs = *found;
     const std::string path = sound_bank_path(bank);
     if (!vfs_exists(vfs, path)) {
-        log_debug(kLog, "sound bank {} not found", bank);
+        log_debug(kWorldSoundsLog, "sound bank {} not found", bank);
         return;
     }
     (void)load_omt_cached(world().resource<OmtCache>(), vfs, path);

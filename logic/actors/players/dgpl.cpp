@@ -7,6 +7,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/actors/grid.hpp"
+#include "logic/actors/players/play_internal.hpp"
 #include "logic/actors/players/services.hpp"
 #include "logic/actors/robots/gbot.hpp"
 #include "logic/actors/walker.hpp"
@@ -24,10 +25,7 @@ constexpr uint16_t kFieldBoxingRobot = 2164;
 constexpr int16_t kAttackPunch = 1;
 constexpr int16_t kAttackSwipe = 2;
 
-int32_t trunc16(float v)
-{
-    return saturating_cast<int16_t>(v);
-}
+using play_detail::trunc16;
 
 // The heading a DGPL player turns to so that he faces a point from his centre.
 uint16_t heading_facing(float px, float py, float gx, float gy)

@@ -5,6 +5,7 @@
 #include "base/arith.hpp"
 #include "base/text.hpp"
 #include "logic/actors/players/kelp.hpp"
+#include "logic/actors/players/play_internal.hpp"
 #include "logic/actors/players/services.hpp"
 #include "logic/actors/robots/kbot.hpp"
 
@@ -15,10 +16,7 @@ namespace {
 constexpr float kChopperLandingY = 315.0f;
 constexpr int32_t kChopperScroll = 7680;
 
-int32_t trunc16(float v)
-{
-    return saturating_cast<int16_t>(v);
-}
+using play_detail::trunc16;
 
 // A robot whose picture shows on the screen.
 bool on_screen(const ActorWorld& w, const Actor& r)

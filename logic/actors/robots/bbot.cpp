@@ -12,7 +12,7 @@ namespace vask {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTwoPiF = 6.2831855f;
 
 // Headings of the fan, toward the player's half of the screen.
 uint16_t first_throw_heading(int16_t side)
@@ -93,7 +93,7 @@ void throw_shot(BbotController& c, ActorWorld& w, EngineHost& host, size_t row, 
     c.shot_armed = true;
     c.fuse = 0.5f;
     c.shot_frames = 0;
-    const float angle = static_cast<float>(w.actors[row].heading) * kTwoPi / 16384.0f;
+    const float angle = static_cast<float>(w.actors[row].heading) * kTwoPiF / 16384.0f;
     c.throw_dir = {-std::cos(angle), -std::sin(angle)};
     (void)host.host_random();  // drawn and unused; keeps the shared sequence in step
     host.play_sound("tartar01", w.sound_bank, false);

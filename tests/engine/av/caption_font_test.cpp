@@ -16,7 +16,7 @@ namespace vask {
 namespace {
 
 constexpr uint32_t kWhite = art_rgba(255, 255, 255);
-constexpr uint32_t kRed = art_rgba(255, 0, 0);
+constexpr uint32_t kCaptionRed = art_rgba(255, 0, 0);
 constexpr uint32_t kGreen = art_rgba(0, 255, 0);
 constexpr uint32_t kBlue = art_rgba(0, 0, 255);
 
@@ -41,7 +41,7 @@ GameFont test_font()
     GameFont font;
     Glyph x = block(10, 4, kWhite);
     for (uint32_t r = 0; r < 4; ++r)
-        for (int b = 0; b < 4; ++b) x.pixels[r * 40 + b] = static_cast<uint8_t>(kRed >> (8 * b));
+        for (int b = 0; b < 4; ++b) x.pixels[r * 40 + b] = static_cast<uint8_t>(kCaptionRed >> (8 * b));
     put(font, 0, U'x', x);
     put(font, 0, U'i', block(1, 6, kWhite));
     put(font, 0, U'\'', block(3, 4, kWhite));
@@ -150,10 +150,10 @@ TEST(CaptionLineTest, draws_glyphs_top_aligned_at_the_pen_in_the_chosen_set)
     EXPECT_EQ(line->y, 440);
     EXPECT_EQ(line->canvas.width, 26u);
     EXPECT_EQ(line->canvas.height, 6u);
-    EXPECT_EQ(at(*line, 0, 0), kRed);
+    EXPECT_EQ(at(*line, 0, 0), kCaptionRed);
     EXPECT_EQ(at(*line, 9, 3), kWhite);
     EXPECT_EQ(at(*line, 10, 0), 0u);  // the space
-    EXPECT_EQ(at(*line, 15, 0), kRed);
+    EXPECT_EQ(at(*line, 15, 0), kCaptionRed);
     EXPECT_EQ(at(*line, 25, 5), kWhite);
     EXPECT_EQ(at(*line, 20, 4), 0u);  // below the shorter glyph
 
@@ -199,7 +199,7 @@ TEST(CaptionLineTest, a_line_too_big_for_a_texture_keeps_the_part_on_screen)
         ASSERT_GE(column, 0);
         ASSERT_LT(column, int64_t{line->canvas.width});
         const bool glyph_start = (sx + 1180) % 10 == 0;
-        ASSERT_EQ(at(*line, static_cast<uint32_t>(column), 0), glyph_start ? kRed : kWhite) << sx;
+        ASSERT_EQ(at(*line, static_cast<uint32_t>(column), 0), glyph_start ? kCaptionRed : kWhite) << sx;
     }
 
     // A line that fits keeps its place; a tall glyph keeps its top rows.

@@ -21,7 +21,7 @@ namespace {
 using test::ModelWorld;
 
 // A debug switch as the process's environment would set it at start.
-void set_switch(World& world, bool EnvSwitches::*which, bool on)
+void set_env_switch(World& world, bool EnvSwitches::*which, bool on)
 {
     StartOptions start = start_options(world);
     start.switches.*which = on;
@@ -411,9 +411,9 @@ TEST_F(SpawnedCharacters, nothing_without_char_records_or_with_vask_no_chars)
 {
     spawn({camera(), write_spot({})});
     EXPECT_EQ(mw.world().query<const Camera>().count(), 0u);
-    set_switch(mw.world(), &EnvSwitches::no_chars, true);
+    set_env_switch(mw.world(), &EnvSwitches::no_chars, true);
     spawn({camera(), character("kim")});
-    set_switch(mw.world(), &EnvSwitches::no_chars, false);
+    set_env_switch(mw.world(), &EnvSwitches::no_chars, false);
     EXPECT_EQ(mw.world().query<const Character>().count(), 0u);
     spawn({camera(), character("kim", "zeros")});
     const auto chars = mw.world().query<const Character>().entities();

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const std::vector<uint8_t>& b)
+std::string pack_text(const std::vector<uint8_t>& b)
 {
     return std::string(b.begin(), b.end());
 }
@@ -75,12 +75,12 @@ TEST_F(PackWriter, writes_the_layout_worked_out_by_hand_and_reads_it_back)
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->files, 2u);
     EXPECT_EQ(r->bytes, 75u);
-    EXPECT_EQ(text_of(read_test_file(dir / "out.exe")), expected_two_file_pack());
+    EXPECT_EQ(pack_text(read_test_file(dir / "out.exe")), expected_two_file_pack());
 
     auto vfs = open_pack(dir / "out.exe");
     ASSERT_TRUE(vfs && vfs->has_value());
-    EXPECT_EQ(text_of(*vfs_read(**vfs, "Scenes\\B.SCN3")), "xy");
-    EXPECT_EQ(text_of(*vfs_read(**vfs, "qj3.omt")), "Q");
+    EXPECT_EQ(pack_text(*vfs_read(**vfs, "Scenes\\B.SCN3")), "xy");
+    EXPECT_EQ(pack_text(*vfs_read(**vfs, "qj3.omt")), "Q");
     EXPECT_FALSE(vfs_exists(**vfs, "setup.exe"));
 }
 
@@ -88,7 +88,7 @@ TEST_F(PackWriter, repacking_replaces_the_old_pack_instead_of_nesting)
 {
     ASSERT_TRUE(write_pack(exe(), game(), dir / "once.exe"));
     ASSERT_TRUE(write_pack(dir / "once.exe", game(), dir / "twice.exe"));
-    EXPECT_EQ(text_of(read_test_file(dir / "twice.exe")), expected_two_file_pack());
+    EXPECT_EQ(pack_text(read_test_file(dir / "twice.exe")), expected_two_file_pack());
 }
 
 TEST_F(PackWriter, an_executable_that_only_looks_packed_is_kept_whole)
@@ -97,7 +97,7 @@ TEST_F(PackWriter, an_executable_that_only_looks_packed_is_kept_whole)
     const std::string odd = "abcd" + u64(1000) + "VASKPAK1";
     write_test_file(exe(), odd);
     ASSERT_TRUE(write_pack(exe(), game(), dir / "out.exe"));
-    auto out = text_of(read_test_file(dir / "out.exe"));
+    auto out = pack_text(read_test_file(dir / "out.exe"));
     EXPECT_EQ(out.substr(0, odd.size()), odd);
     EXPECT_EQ(out.substr(out.size() - 16), u64(odd.size()) + "VASKPAK1");
 }
@@ -110,7 +110,7 @@ TEST_F(PackWriter, an_empty_game_folder_gives_a_header_and_trailer_that_read_bac
     ASSERT_TRUE(r);
     EXPECT_EQ(r->files, 0u);
     EXPECT_EQ(r->bytes, 16u);
-    EXPECT_EQ(text_of(read_test_file(dir / "out.exe")),
+    EXPECT_EQ(pack_text(read_test_file(dir / "out.exe")),
               "EXE!VASKPACK" + std::string("\x01\0\0\0\0\0\0\0", 8) + u64(4) + "VASKPAK1");
     auto vfs = open_pack(dir / "out.exe");
     ASSERT_TRUE(vfs && vfs->has_value());
@@ -145,7 +145,7 @@ TEST_F(PackWriter, refuses_a_name_too_long_for_its_length_field)
     ASSERT_TRUE(write_pack_files(exe(), entries, dir / "ok.exe"));
     auto vfs = open_pack(dir / "ok.exe");
     ASSERT_TRUE(vfs && vfs->has_value());
-    EXPECT_EQ(text_of(*vfs_read(**vfs, std::string(65535, 'A'))), "Q");
+    EXPECT_EQ(pack_text(*vfs_read(**vfs, std::string(65535, 'A'))), "Q");
 
     entries[0].first.push_back('a');
     auto r = write_pack_files(exe(), entries, dir / "long.exe");

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const std::vector<uint8_t>& b)
+std::string file_text(const std::vector<uint8_t>& b)
 {
     return std::string(b.begin(), b.end());
 }
@@ -60,7 +60,7 @@ TEST_F(FolderVfs, reads_files_by_any_spelling_of_their_key)
     for (std::string_view p : {"\\SCENES\\foo.scn3", "//Scenes/Foo.SCN3", "scenes/foo.scn3"}) {
         auto r = vfs_read(*vfs, p);
         ASSERT_TRUE(r) << p;
-        EXPECT_EQ(text_of(*r), "scene");
+        EXPECT_EQ(file_text(*r), "scene");
         EXPECT_TRUE(vfs_exists(*vfs, p));
     }
     EXPECT_FALSE(vfs_exists(*vfs, ""));
@@ -110,7 +110,7 @@ TEST(FolderVfsWalk, names_differing_only_in_case_give_one_entry)
     ASSERT_TRUE(vfs);
     ASSERT_EQ(vfs_list(*vfs, ""), std::vector<std::string>{"data.txt"});
     // Entries are taken in byte order, so the lower-case name comes last and wins.
-    EXPECT_EQ(text_of(*vfs_read(*vfs, "DATA.txt")), "lower");
+    EXPECT_EQ(file_text(*vfs_read(*vfs, "DATA.txt")), "lower");
 }
 
 TEST(FolderVfsWalk, a_link_back_to_an_ancestor_ends_but_a_folder_linked_twice_is_walked_twice)
@@ -174,7 +174,7 @@ TEST(PackVfs, reads_a_hand_built_pack)
     EXPECT_EQ(vfs.kind(), Vfs::Kind::Pack);
     EXPECT_EQ(vfs.description(), "2 files packed into " + (dir / "game.exe").string());
     EXPECT_EQ(vfs.pack_entries().at("a/b.txt"), (PackSpan{68, 3}));
-    EXPECT_EQ(text_of(*vfs_read(vfs, "\\A\\B.TXT")), "abc");
+    EXPECT_EQ(file_text(*vfs_read(vfs, "\\A\\B.TXT")), "abc");
     auto empty = vfs_read(vfs, "empty");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
@@ -196,8 +196,8 @@ TEST(PackVfs, a_later_entry_of_the_same_name_wins_and_bad_utf8_names_are_replace
     write_test_file(dir / "dup.exe", s);
     auto opened = open_pack(dir / "dup.exe");
     ASSERT_TRUE(opened && opened->has_value()) << (opened ? "" : opened.error().text());
-    EXPECT_EQ(text_of(*vfs_read(**opened, "x")), "2");
-    EXPECT_EQ(text_of(*vfs_read(**opened, "\xEF\xBF\xBD")), "12");
+    EXPECT_EQ(file_text(*vfs_read(**opened, "x")), "2");
+    EXPECT_EQ(file_text(*vfs_read(**opened, "\xEF\xBF\xBD")), "12");
     EXPECT_EQ((*opened)->description(), "3 files packed into " + (dir / "dup.exe").string());
 }
 
@@ -324,7 +324,7 @@ TEST(PackVfs, concurrent_reads_each_get_their_own_bytes)
         threads.emplace_back([&] {
             for (int i = 0; i < 500; ++i) {
                 auto r = vfs_read(vfs, "a/b.txt");
-                if (!r || text_of(*r) != "abc") ++bad;
+                if (!r || file_text(*r) != "abc") ++bad;
             }
         });
     }

@@ -14,7 +14,7 @@ namespace vask {
 namespace {
 
 using Rgba = std::array<uint8_t, 4>;
-constexpr Rgba kNone{0, 0, 0, 0}, kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255},
+constexpr Rgba kNone{0, 0, 0, 0}, kBoxWhite{255, 255, 255, 255}, kBoxRed{255, 0, 0, 255}, kBoxGreen{0, 255, 0, 255},
     kYellow{255, 255, 0, 255}, kCyan{0, 255, 255, 255};
 
 Rgba pixel(const World& world, int x, int y)
@@ -68,16 +68,16 @@ TEST(Hitboxes, outline_walking_actors_the_players_centre_and_the_robots_reach_mo
     EXPECT_TRUE(canvas.dirty);
     EXPECT_EQ(pixel(world, 600, 400)[0], 77);  // the boxes go over the scene's drawing
     // The player's box from (105, 110) to (145, 170) and its cross at (125, 140).
-    EXPECT_EQ(pixel(world, 105, 110), kWhite);
-    EXPECT_EQ(pixel(world, 145, 170), kWhite);
-    EXPECT_EQ(pixel(world, 125, 110), kWhite);
-    EXPECT_EQ(pixel(world, 125, 140), kGreen);
-    EXPECT_EQ(pixel(world, 119, 140), kGreen);
+    EXPECT_EQ(pixel(world, 105, 110), kBoxWhite);
+    EXPECT_EQ(pixel(world, 145, 170), kBoxWhite);
+    EXPECT_EQ(pixel(world, 125, 110), kBoxWhite);
+    EXPECT_EQ(pixel(world, 125, 140), kBoxGreen);
+    EXPECT_EQ(pixel(world, 119, 140), kBoxGreen);
     EXPECT_EQ(pixel(world, 118, 140), kNone);
     // The robot at (305, 210), its reach from the player's half size: (285, 200) to (455, 295).
-    EXPECT_EQ(pixel(world, 305, 210), kWhite);
-    EXPECT_EQ(pixel(world, 285, 200), kRed);
-    EXPECT_EQ(pixel(world, 455, 295), kRed);
+    EXPECT_EQ(pixel(world, 305, 210), kBoxWhite);
+    EXPECT_EQ(pixel(world, 285, 200), kBoxRed);
+    EXPECT_EQ(pixel(world, 455, 295), kBoxRed);
     // Hidden actors, an unseen robot and objects of other kinds get nothing.
     EXPECT_EQ(pixel(world, 15, 20), kNone);
     EXPECT_EQ(pixel(world, 405, 60), kNone);
@@ -101,25 +101,25 @@ TEST(Hitboxes, after_the_upload_the_canvas_is_again_what_the_scene_drew)
     world.insert_resource(test::slot_with(std::move(actors)));
 
     draw_hitboxes(world);
-    EXPECT_EQ(pixel(world, 100, 100), kWhite);
-    EXPECT_EQ(pixel(world, 150, 105), kRed);
-    EXPECT_EQ(pixel(world, 100, 150), kWhite);
+    EXPECT_EQ(pixel(world, 100, 100), kBoxWhite);
+    EXPECT_EQ(pixel(world, 150, 105), kBoxRed);
+    EXPECT_EQ(pixel(world, 100, 150), kBoxWhite);
     restore_hitbox_underlay(world);
     EXPECT_FALSE(world.resource<const LogicCanvas>().shown);
-    EXPECT_EQ(pixel(world, 100, 100), kRed);
+    EXPECT_EQ(pixel(world, 100, 100), kBoxRed);
     EXPECT_EQ(pixel(world, 100, 150), kNone);
 
     // The actor walks on: the next frame's box is drawn afresh over the scene's bar alone.
     actor_world_mut(world)->actors[0].position = {300, 300, 0};
     draw_hitboxes(world);
     EXPECT_EQ(pixel(world, 100, 150), kNone);
-    EXPECT_EQ(pixel(world, 300, 300), kWhite);
-    EXPECT_EQ(pixel(world, 120, 105), kRed);
+    EXPECT_EQ(pixel(world, 300, 300), kBoxWhite);
+    EXPECT_EQ(pixel(world, 120, 105), kBoxRed);
     restore_hitbox_underlay(world);
     EXPECT_EQ(pixel(world, 300, 300), kNone);
     // A second restore without a drawing between changes nothing.
     restore_hitbox_underlay(world);
-    EXPECT_EQ(pixel(world, 120, 105), kRed);
+    EXPECT_EQ(pixel(world, 120, 105), kBoxRed);
 }
 
 TEST(Hitboxes, without_actors_only_the_objects_show_where_the_scene_put_them)
@@ -142,7 +142,7 @@ TEST(Hitboxes, an_actor_of_no_size_is_one_pixel)
     actors.actors.push_back(walker("LBOT", 50, 60, 0, 0));
     world.insert_resource(test::slot_with(std::move(actors)));
     draw_hitboxes(world);
-    EXPECT_EQ(pixel(world, 50, 60), kWhite);
+    EXPECT_EQ(pixel(world, 50, 60), kBoxWhite);
     EXPECT_EQ(pixel(world, 51, 60), kNone);
     EXPECT_EQ(pixel(world, 50, 61), kNone);
 }

@@ -18,7 +18,7 @@ namespace {
 
 using Point = std::pair<int, int>;
 
-constexpr CanvasColour kWhite{0xffff, 0xffff, 0xffff};
+constexpr CanvasColour kCanvasWhite{0xffff, 0xffff, 0xffff};
 
 // Every pixel that was drawn (alpha set), row by row.
 std::set<Point> drawn_points(const LogicCanvas& canvas)
@@ -65,7 +65,7 @@ TEST(CanvasTest, rectangles_are_end_exclusive_and_clipped_to_the_canvas)
     for (const Case& c : cases) {
         LogicCanvas canvas;
         canvas.pixels.assign(kCanvasBytes, 0);
-        canvas_fill_rect(canvas, kWhite, c.x0, c.y0, c.x1, c.y1);
+        canvas_fill_rect(canvas, kCanvasWhite, c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(drawn_points(canvas), c.filled) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
         EXPECT_TRUE(canvas.dirty) << "an empty rectangle still marks the canvas";
     }
@@ -119,7 +119,7 @@ TEST(CanvasTest, lines_draw_both_ends_and_skip_points_off_the_canvas)
     for (const Case& c : cases) {
         LogicCanvas canvas;
         canvas.pixels.assign(kCanvasBytes, 0);
-        canvas_draw_line(canvas, kWhite, c.x0, c.y0, c.x1, c.y1);
+        canvas_draw_line(canvas, kCanvasWhite, c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(drawn_points(canvas), c.points) << c.name;
         EXPECT_TRUE(canvas.dirty) << c.name;
     }
@@ -128,13 +128,13 @@ TEST(CanvasTest, lines_draw_both_ends_and_skip_points_off_the_canvas)
 TEST(CanvasTest, the_first_pixel_written_replaces_a_buffer_of_the_wrong_size)
 {
     LogicCanvas canvas;
-    canvas_fill_rect(canvas, kWhite, 10, 10, 10, 20);
-    canvas_draw_line(canvas, kWhite, -5, -5, -1, -1);
+    canvas_fill_rect(canvas, kCanvasWhite, 10, 10, 10, 20);
+    canvas_draw_line(canvas, kCanvasWhite, -5, -5, -1, -1);
     EXPECT_TRUE(canvas.pixels.empty()) << "nothing drawn, nothing allocated";
     EXPECT_TRUE(canvas.dirty);
 
     canvas.pixels.assign(16, 0xaa);
-    canvas_draw_line(canvas, kWhite, 1, 0, 1, 0);
+    canvas_draw_line(canvas, kCanvasWhite, 1, 0, 1, 0);
     ASSERT_EQ(canvas.pixels.size(), kCanvasBytes);
     EXPECT_EQ(drawn_points(canvas), (std::set<Point>{{1, 0}}));
     EXPECT_EQ(pixel(canvas, 0, 0), (std::array<uint8_t, 4>{0, 0, 0, 0})) << "the old bytes are gone";
@@ -164,7 +164,7 @@ TEST_F(CanvasAppTest, before_the_first_scene_logic_nothing_is_uploaded)
     world().insert_resource(LogicCanvas{});
     EXPECT_FALSE(canvas().sprite);
     EXPECT_FALSE(canvas().image);
-    canvas_fill_rect(canvas(), kWhite, 0, 0, 4, 4);
+    canvas_fill_rect(canvas(), kCanvasWhite, 0, 0, 4, 4);
     test::step(*app);
     EXPECT_TRUE(canvas().dirty) << "kept until a sprite exists";
 }
@@ -173,7 +173,7 @@ TEST_F(CanvasAppTest, create_canvas_spawns_a_hidden_sprite_over_the_view_with_a_
 {
     world().resource<CurrentScene>().view_x = 80.0f;
     world().resource<CurrentScene>().view_y = 60.0f;
-    canvas_fill_rect(canvas(), kWhite, 0, 0, 640, 480);  // drawn before: wiped
+    canvas_fill_rect(canvas(), kCanvasWhite, 0, 0, 640, 480);  // drawn before: wiped
     create_canvas(world());
 
     ASSERT_TRUE(canvas().sprite);
@@ -211,7 +211,7 @@ TEST_F(CanvasAppTest, the_image_is_replaced_only_in_frames_after_drawing)
     test::step(*app, 3);
     EXPECT_EQ(images().version(id), untouched) << "nothing drawn, nothing uploaded";
 
-    canvas_fill_rect(canvas(), kWhite, 0, 0, 2, 2);
+    canvas_fill_rect(canvas(), kCanvasWhite, 0, 0, 2, 2);
     canvas_draw_line(canvas(), CanvasColour{0xffff, 0, 0}, 0, 5, 9, 5);
     EXPECT_EQ(images().version(id), untouched) << "drawing only touches the buffer";
     test::step(*app);
@@ -227,7 +227,7 @@ TEST_F(CanvasAppTest, the_sprite_shows_after_a_redraw_with_shown_and_a_clear_doe
     create_canvas(world());
     // The engine host's redraw: clear, fill, then the shown flag.
     canvas_clear(canvas());
-    canvas_fill_rect(canvas(), kWhite, 10, 10, 20, 20);
+    canvas_fill_rect(canvas(), kCanvasWhite, 10, 10, 20, 20);
     canvas().shown = true;
     EXPECT_EQ(sprite_visibility(), Visibility::Hidden);
     test::step(*app);
@@ -246,7 +246,7 @@ TEST_F(CanvasAppTest, the_sprite_shows_after_a_redraw_with_shown_and_a_clear_doe
 TEST_F(CanvasAppTest, a_new_scene_logic_starts_with_a_fresh_transparent_hidden_canvas)
 {
     create_canvas(world());
-    canvas_fill_rect(canvas(), kWhite, 0, 0, 640, 480);
+    canvas_fill_rect(canvas(), kCanvasWhite, 0, 0, 640, 480);
     canvas().shown = true;
     test::step(*app);
     const AssetId old_image = canvas().image.id();

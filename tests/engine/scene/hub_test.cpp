@@ -490,7 +490,7 @@ TEST_F(HubAppTest, an_unreadable_users_file_gives_zero_statistics_except_for_the
 
 // A font whose three sets have glyphs of different heights, so the set a text
 // was drawn in shows in its image.
-GameFont test_font()
+GameFont hub_test_font()
 {
     GameFont font;
     font.sets.resize(3);
@@ -527,7 +527,7 @@ protected:
 TEST_F(HubTextTest, the_statistics_menu_shows_36_values_with_the_current_user_in_its_own_set)
 {
     start("menu03");
-    world().insert_resource(test_font());
+    world().insert_resource(hub_test_font());
     world().resource<CurrentScene>().view_x = 10.0f;
     world().resource<CurrentScene>().view_y = 4.0f;
     reset_hub_state(world(), "menu03");
@@ -559,7 +559,7 @@ TEST_F(HubTextTest, the_statistics_menu_shows_36_values_with_the_current_user_in
 TEST_F(HubTextTest, texts_are_rebuilt_only_when_they_change_or_their_entities_are_gone)
 {
     start("menu03");
-    world().insert_resource(test_font());
+    world().insert_resource(hub_test_font());
     reset_hub_state(world(), "menu03");
     test::step(*app);
     const auto first = world().query<const HubText>().entities();
@@ -590,7 +590,7 @@ TEST_F(HubTextTest, texts_are_rebuilt_only_when_they_change_or_their_entities_ar
 TEST_F(HubTextTest, a_completed_area_shows_two_centred_lines)
 {
     start("kfload01");
-    world().insert_resource(test_font());
+    world().insert_resource(hub_test_font());
     SceneTexts texts;
     texts.scene = {"AB", "unused"};
     texts.generic.assign(29, "");

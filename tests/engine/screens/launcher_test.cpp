@@ -63,7 +63,7 @@ LauncherStatus status_on_disk(bool embedded, const std::optional<fs::path>& fold
 }
 
 const Color kGrey = Color::srgb(0.45f, 0.45f, 0.50f);
-const Color kYellow = Color::srgb(0.98f, 0.80f, 0.20f);
+const Color kLauncherYellow = Color::srgb(0.98f, 0.80f, 0.20f);
 const Color kHot = Color::srgb(1.0f, 0.90f, 0.45f);
 
 TEST(LauncherStatusTest, the_status_line_follows_the_folder_on_disk)
@@ -240,7 +240,7 @@ TEST_F(LauncherTest, without_a_folder_play_is_grey_under_the_pointer_and_does_no
 {
     start(std::nullopt);
     EXPECT_EQ(background(Action::Play), kGrey);
-    EXPECT_EQ(background(Action::Quit), kYellow);
+    EXPECT_EQ(background(Action::Quit), kLauncherYellow);
     point_at(Action::Play);
     test::step(*app_);
     EXPECT_EQ(world().get<const Interaction>(*button(Action::Play)), Interaction::Hovered);
@@ -257,7 +257,7 @@ TEST_F(LauncherTest, without_a_folder_play_is_grey_under_the_pointer_and_does_no
     EXPECT_EQ(background(Action::Quit), kHot);
     queue(RawInput::cursor_moved({5, 5}));
     test::step(*app_);
-    EXPECT_EQ(background(Action::Quit), kYellow);
+    EXPECT_EQ(background(Action::Quit), kLauncherYellow);
 }
 
 TEST_F(LauncherTest, choosing_folders_normalises_saves_good_ones_and_starts_where_the_last_ended)
@@ -284,7 +284,7 @@ TEST_F(LauncherTest, choosing_folders_normalises_saves_good_ones_and_starts_wher
     EXPECT_EQ(background(Action::Play), kHot);
     queue(RawInput::cursor_moved({5, 5}));
     test::step(*app_);
-    EXPECT_EQ(background(Action::Play), kYellow);
+    EXPECT_EQ(background(Action::Play), kLauncherYellow);
 
     // Cancelled: nothing changes.
     click(Action::ChooseFolder);
@@ -327,7 +327,7 @@ TEST_F(LauncherTest, a_folder_that_vanishes_turns_the_status_and_play_off)
     make_playable_folder(dir_ / "game");
     start(dir_ / "game");
     EXPECT_EQ(status(), "Game folder: " + path_text(dir_ / "game"));
-    EXPECT_EQ(background(Action::Play), kYellow);
+    EXPECT_EQ(background(Action::Play), kLauncherYellow);
     fs::remove_all(dir_ / "game");
     test::step(*app_);
     EXPECT_EQ(status(), path_text(dir_ / "game") + "\nno such folder.");

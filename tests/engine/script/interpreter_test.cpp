@@ -15,12 +15,12 @@
 namespace vask::test {
 namespace {
 
-using Lines = std::vector<std::vector<std::string>>;
+using ScriptLines = std::vector<std::vector<std::string>>;
 
 // Starts each script in turn in one app, after the previous one is cleared away.
-class Commands : public ::testing::Test {
+class InterpreterCommands : public ::testing::Test {
 protected:
-    void play(const std::vector<std::pair<std::string, Lines>>& scripts)
+    void play(const std::vector<std::pair<std::string, ScriptLines>>& scripts)
     {
         for (const auto& [name, lines] : scripts) game_.script(name, lines);
         app_ = game_.play();
@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<App> app_;
 };
 
-TEST_F(Commands, if_skipif_and_exitif_steer_by_the_condition)
+TEST_F(InterpreterCommands, if_skipif_and_exitif_steer_by_the_condition)
 {
     struct Case {
         const char* keyword;
@@ -60,7 +60,7 @@ TEST_F(Commands, if_skipif_and_exitif_steer_by_the_condition)
         // One byte is never looked at, though "0" alone would hold.
         {"exitif", "0", 0, {"beep", "tick"}},
     };
-    std::vector<std::pair<std::string, Lines>> scripts;
+    std::vector<std::pair<std::string, ScriptLines>> scripts;
     for (size_t i = 0; i < std::size(cases); ++i)
         scripts.push_back(
             {fmt::format("c{}", i), {{cases[i].keyword, cases[i].condition}, {"sound", "beep"}, {"sound", "tick"}}});
@@ -80,7 +80,7 @@ TEST_F(Commands, if_skipif_and_exitif_steer_by_the_condition)
     EXPECT_TRUE(runner().done);
 }
 
-TEST_F(Commands, a_loop_runs_256_commands_a_frame_and_never_ends)
+TEST_F(InterpreterCommands, a_loop_runs_256_commands_a_frame_and_never_ends)
 {
     play({{"spin", {{"blending", "on"}, {"blending", "off"}, {"loop"}}}, {"empty", {}}});
     run("spin");
@@ -99,7 +99,7 @@ TEST_F(Commands, a_loop_runs_256_commands_a_frame_and_never_ends)
     EXPECT_EQ(log.count(LogLevel::info, "vask::script", "script empty finished"), 1u);
 }
 
-TEST_F(Commands, scene_movie_script_and_other_words_become_flow_steps)
+TEST_F(InterpreterCommands, scene_movie_script_and_other_words_become_flow_steps)
 {
     play({{"next", {{"scene", "NEXT"}}},
           {"dummy", {{"scene", "dummy"}}},
@@ -137,7 +137,7 @@ TEST_F(Commands, scene_movie_script_and_other_words_become_flow_steps)
     EXPECT_TRUE(log.contains(LogLevel::info, "vask::flow", "event: movie mintro"));
 }
 
-TEST_F(Commands, transitions_wait_only_for_bars_that_move)
+TEST_F(InterpreterCommands, transitions_wait_only_for_bars_that_move)
 {
     play({{"next", {{"transition", "nextscene"}}},
           {"next3", {{"transition", "NextScene", "65539"}}},
@@ -170,7 +170,7 @@ TEST_F(Commands, transitions_wait_only_for_bars_that_move)
     EXPECT_TRUE(transition_active(world()));
 }
 
-TEST_F(Commands, objects_show_hide_and_pause_by_name)
+TEST_F(InterpreterCommands, objects_show_hide_and_pause_by_name)
 {
     play({{"objects", {{"hide", "CRATE"}, {"show", "lid"}, {"hide", "nosuch"}, {"pauseanim", "wheel"}}}});
     const Entity crate = *object_named(*app_, "crate");
@@ -189,7 +189,7 @@ TEST_F(Commands, objects_show_hide_and_pause_by_name)
     EXPECT_EQ(world().get<FrameAnim>(wheel).current, frame);
 }
 
-TEST_F(Commands, sounds_play_from_their_banks_and_stop_by_name)
+TEST_F(InterpreterCommands, sounds_play_from_their_banks_and_stop_by_name)
 {
     play({{"play", {{"sound", "ding", "extra"}, {"sound", "hum"}, {"sound", "beep"}, {"stop", "hum"}}},
           {"missing", {{"sound", "nosuch"}}}});
@@ -204,7 +204,7 @@ TEST_F(Commands, sounds_play_from_their_banks_and_stop_by_name)
     EXPECT_EQ(log.count(LogLevel::debug, "vask::script", "sound nosuch not in Sounds/sc.omt"), 1u);
 }
 
-TEST_F(Commands, captions_show_their_line_and_caption_waits_for_its_end)
+TEST_F(InterpreterCommands, captions_show_their_line_and_caption_waits_for_its_end)
 {
     play({{"say", {{"caption", "nosuch", "1", "QJ"}, {"sound", "tick"}}},
           {"voiced", {{"startcaption", "beep", "0", "nobody"}, {"sound", "tick"}}},
@@ -231,7 +231,7 @@ TEST_F(Commands, captions_show_their_line_and_caption_waits_for_its_end)
     EXPECT_EQ(caption.text, "");
 }
 
-TEST_F(Commands, game_state_commands_record_their_values)
+TEST_F(InterpreterCommands, game_state_commands_record_their_values)
 {
     play({{"state", {{"unload"}, {"blending", "on"}, {"control", "on"}}}});
     put_test_actors(*app_);
@@ -244,7 +244,7 @@ TEST_F(Commands, game_state_commands_record_their_values)
     EXPECT_TRUE(actors.actors[0].turn_settled);
 }
 
-TEST_F(Commands, actor_commands_wait_for_the_reports_of_what_they_started)
+TEST_F(InterpreterCommands, actor_commands_wait_for_the_reports_of_what_they_started)
 {
     struct Case {
         std::vector<std::string> line;
@@ -262,7 +262,7 @@ TEST_F(Commands, actor_commands_wait_for_the_reports_of_what_they_started)
         {{"block", "2", "3"}, std::nullopt},
         {{"unblock", "2", "3"}, std::nullopt},
     };
-    std::vector<std::pair<std::string, Lines>> scripts;
+    std::vector<std::pair<std::string, ScriptLines>> scripts;
     for (size_t i = 0; i < std::size(cases); ++i) scripts.push_back({fmt::format("a{}", i), {cases[i].line}});
     // The walker "lab": a run is a walk, grid walks wait unless started only.
     scripts.push_back({"walker", {{"setchar", "lab"}, {"run", "300", "200"}}});
@@ -317,7 +317,7 @@ TEST_F(Commands, actor_commands_wait_for_the_reports_of_what_they_started)
               1u);
 }
 
-TEST_F(Commands, clothing_dresses_the_named_character)
+TEST_F(InterpreterCommands, clothing_dresses_the_named_character)
 {
     play({{"dress", {{"clothing", "qj", "coat"}}}});
     put_test_actors(*app_);

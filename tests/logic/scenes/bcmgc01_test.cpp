@@ -11,12 +11,12 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-struct Climb {
+struct RocksClimb {
     FakeHost host;
     ClimbGame scene;
     ObjectId player = 0;
 
-    explicit Climb(bool with_player = true)
+    explicit RocksClimb(bool with_player = true)
     {
         host.scene = "bcmgc01";
         host.number_generic_lines();
@@ -38,7 +38,7 @@ TEST(ClimbGame, the_factory_builds_it_for_its_scene)
 
 TEST(ClimbGame, enter_loads_the_climbing_animations_and_banks_and_pauses)
 {
-    Climb c;
+    RocksClimb c;
     EXPECT_EQ(c.scene.player_object(), c.player);
     EXPECT_TRUE(c.b().has_players);
     EXPECT_EQ(c.b().lives, 5);
@@ -51,14 +51,14 @@ TEST(ClimbGame, enter_loads_the_climbing_animations_and_banks_and_pauses)
         expected.push_back(fmt::format("load_char_anim({}, {})", c.player, anim));
     EXPECT_EQ(c.host.trace_of({"load_char_anim"}), expected);
 
-    Climb none(false);
+    RocksClimb none(false);
     EXPECT_FALSE(none.b().has_players);
     EXPECT_EQ(none.host.count("load_char_anim"), 0u);
 }
 
 TEST(ClimbGame, keys_in_the_opening_pause_are_ignored_entirely)
 {
-    Climb c;
+    RocksClimb c;
     for (const uint32_t code : {kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeySpace, kKeyEnter}) c.key(code);
     EXPECT_EQ(c.b().intro_time, 2.5f) << "keys do not end the pause";
     EXPECT_FALSE(c.scene.up_held() || c.scene.down_held());
@@ -67,7 +67,7 @@ TEST(ClimbGame, keys_in_the_opening_pause_are_ignored_entirely)
 
 TEST(ClimbGame, arrows_strafe_and_hold_and_letting_go_ends_the_climb)
 {
-    Climb c;
+    RocksClimb c;
     c.b().intro_time = 0;
     c.host.clear_calls();
     for (const uint32_t code : {kKeyLeft, kKeyRight, kKeySpace, uint32_t{'a'}}) c.key(code);
@@ -97,7 +97,7 @@ TEST(ClimbGame, releasing_the_keys_ends_the_climb_once_per_held_arrow)
     };
     for (const Case& k : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 2}}) {
         SCOPED_TRACE(fmt::format("up {} down {}", k.up, k.down));
-        Climb c;
+        RocksClimb c;
         c.b().intro_time = 0;
         if (k.up) c.key(kKeyUp);
         if (k.down) c.key(kKeyDown);
@@ -111,7 +111,7 @@ TEST(ClimbGame, releasing_the_keys_ends_the_climb_once_per_held_arrow)
 
 TEST(ClimbGame, a_click_after_the_pause_presses_the_action_key_even_while_scrolling)
 {
-    Climb c;
+    RocksClimb c;
     c.host.scroll_is_pending = true;
     c.scene.button_down(c.host, {1, 1, 0, 0});
     EXPECT_EQ(c.b().intro_time, 0.0f);
@@ -119,7 +119,7 @@ TEST(ClimbGame, a_click_after_the_pause_presses_the_action_key_even_while_scroll
     c.scene.button_down(c.host, {1, 1, 0, 0});
     EXPECT_EQ(c.host.count("player_action_key"), 1u);
 
-    Climb none(false);
+    RocksClimb none(false);
     none.b().intro_time = 0;
     none.scene.button_down(none.host, {1, 1, 0, 0});
     EXPECT_EQ(none.host.count("player_action_key"), 0u);
@@ -127,7 +127,7 @@ TEST(ClimbGame, a_click_after_the_pause_presses_the_action_key_even_while_scroll
 
 TEST(ClimbGame, the_end_dialog_answers_in_oskels_voice)
 {
-    Climb c;
+    RocksClimb c;
     c.host.clear_calls();
     c.scene.restart_with_comment(c.host);
     c.scene.quit_with_comment(c.host);
@@ -138,7 +138,7 @@ TEST(ClimbGame, the_end_dialog_answers_in_oskels_voice)
 
 TEST(ClimbGame, a_lost_finish_in_the_lives_mode_ends_the_game)
 {
-    Climb c;
+    RocksClimb c;
     c.b().mode = SceneMode::Lives;
     c.scene.finish(c.host, false);
     EXPECT_EQ(c.b().lives, 0);

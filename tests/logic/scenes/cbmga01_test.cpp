@@ -28,13 +28,13 @@ struct BeamDesc {
 
 // The lab: an optional actor world (player and robots over a free walk mask)
 // and beams, entered with the opening pause already over unless asked.
-struct Lab {
+struct Cbmga01Lab {
     test::RobotWorld t;
     FakeHost& host = t.host;
     BeamGame scene;
     std::optional<size_t> player, robot, second;
 
-    explicit Lab(bool with_world = true, bool with_robot = true, bool with_second = false)
+    explicit Cbmga01Lab(bool with_world = true, bool with_robot = true, bool with_second = false)
     {
         host.scene = "cbmga01";
         host.number_generic_lines();
@@ -86,7 +86,7 @@ TEST(BeamGame, the_factory_builds_it_for_its_scene)
 
 TEST(BeamGame, enter_shows_the_canvas_points_at_the_player_and_opens_with_line_zero)
 {
-    Lab lab;
+    Cbmga01Lab lab;
     lab.host.view = {-20, 0};
     lab.host.add_object({.name = "part2", .tag = "PART", .number = 1, .collectible = true});
     lab.host.progress_block.areas[4].item_flags[1] = 1;
@@ -143,7 +143,7 @@ TEST(BeamGame, beams_are_drawn_pulsing_in_the_colour_of_their_low_two_bits_and_r
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Lab lab(false);
+        Cbmga01Lab lab(false);
         lab.beam(k.beam);
         lab.host.view = k.view;
         lab.scene.state_mut().pulse = k.pulse;
@@ -170,7 +170,7 @@ TEST(BeamGame, a_beam_stretched_without_bound_is_saturated_never_wrapped)
                           Case{"minus infinite", -inf, false, fill(2, 100, 200, 100 + INT32_MIN, 210)},
                           Case{"not a number", nan, false, fill(2, 100, 200, 100, 210)}}) {
         SCOPED_TRACE(k.name);
-        Lab lab(false);
+        Cbmga01Lab lab(false);
         lab.beam({{100, 200, 200, 10}, 2, k.vertical, true});
         lab.scene.state_mut().fade_time = k.fade;
         lab.scene.state_mut().fade_colour = 2;
@@ -188,7 +188,7 @@ TEST(BeamGame, the_players_set_field_calls_start_the_fade_and_other_calls_take_t
     for (const Case& k : {Case{3.9f, 3}, Case{70000.0f, 32767}, Case{-1e9f, -32768},
                           Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
         SCOPED_TRACE(k.colour_value);
-        Lab lab;
+        Cbmga01Lab lab;
         lab.scene.enter(lab.host);
         lab.b().intro_time = 0;
         lab.b().message_time = 0;
@@ -224,7 +224,7 @@ TEST(BeamGame, each_finished_fade_counts_a_switch_and_shows_its_line_unless_a_po
                           Case{"fourth with few parts", 3, 4, 0, {"t5", "t6"}},
                           Case{"fourth with every part", 3, 5, 0, {"t4"}}, Case{"during a powerup", 0, 0, 3.0f, {}}}) {
         SCOPED_TRACE(k.name);
-        Lab lab(false);
+        Cbmga01Lab lab(false);
         lab.scene.enter(lab.host);
         lab.b().intro_time = 0;
         clear_messages(lab.b());
@@ -247,13 +247,13 @@ TEST(BeamGame, each_finished_fade_counts_a_switch_and_shows_its_line_unless_a_po
         }
         EXPECT_EQ(lab.scene.message_offset(), 210);
     }
-    Lab fresh(false);
+    Cbmga01Lab fresh(false);
     EXPECT_EQ(fresh.scene.message_offset(), 0);
 }
 
 TEST(BeamGame, the_pulse_steps_up_and_down_between_zero_and_two)
 {
-    Lab lab(false);
+    Cbmga01Lab lab(false);
     lab.scene.enter(lab.host);
     std::vector<int16_t> pulses;
     for (int i = 0; i < 9; ++i) {
@@ -277,7 +277,7 @@ TEST(BeamGame, robots_look_for_the_player_once_a_second_after_the_pause_and_neve
     for (const Case& k : {Case{"in play", 0, false, false, true}, Case{"in the pause", 2.0f, false, false, false},
                           Case{"player hit", 0, true, false, false}, Case{"game over", 0, false, true, false}}) {
         SCOPED_TRACE(k.name);
-        Lab lab;
+        Cbmga01Lab lab;
         lab.scene.enter(lab.host);
         lab.b().intro_time = k.intro;
         lab.b().game_over = k.game_over;
@@ -294,7 +294,7 @@ TEST(BeamGame, robots_look_for_the_player_once_a_second_after_the_pause_and_neve
 
 TEST(BeamGame, a_chasing_robot_keeps_where_it_was_headed_and_walks_back_there_when_it_loses_the_player)
 {
-    Lab lab;
+    Cbmga01Lab lab;
     const size_t r = *lab.robot;
     lab.scene.chase(lab.world(), lab.host);
     ASSERT_TRUE(lab.world().actors[r].walker_walking);
@@ -325,7 +325,7 @@ TEST(BeamGame, a_chasing_robot_keeps_where_it_was_headed_and_walks_back_there_wh
 
 TEST(BeamGame, a_robot_that_never_chased_stays_where_it_is)
 {
-    Lab lab;
+    Cbmga01Lab lab;
     for (int y = 0; y < 40; ++y) (*lab.world().walk_mask)[y * 64 + 30] = 1;
     const Vec3 before = lab.world().actors[*lab.robot].position;
     lab.scene.chase(lab.world(), lab.host);
@@ -336,7 +336,7 @@ TEST(BeamGame, a_robot_that_never_chased_stays_where_it_is)
 
 TEST(BeamGame, scrolling_moves_the_players_and_the_paths_of_chasing_robots_only)
 {
-    Lab lab(true, true, true);
+    Cbmga01Lab lab(true, true, true);
     const size_t chaser_row = *lab.robot, idle_row = *lab.second;
     Actor& chaser = lab.world().actors[chaser_row];
     chaser.walker_path = {{100, 100, 0}, {200, 150, 0}};
@@ -356,7 +356,7 @@ TEST(BeamGame, scrolling_moves_the_players_and_the_paths_of_chasing_robots_only)
 
 TEST(BeamGame, without_an_actor_world_the_game_still_runs)
 {
-    Lab lab(false);
+    Cbmga01Lab lab(false);
     lab.beam({{0, 0, 100, 10}, 1});
     lab.scene.enter(lab.host);
     lab.b().intro_time = 0;
@@ -369,7 +369,7 @@ TEST(BeamGame, without_an_actor_world_the_game_still_runs)
 
 TEST(BeamGame, hits_score_twenty_five_and_the_family_ends_the_game)
 {
-    Lab lab(false);
+    Cbmga01Lab lab(false);
     lab.scene.enter(lab.host);
     lab.b().mode = SceneMode::Lives;
     lab.scene.score_hit(lab.host);
@@ -383,7 +383,7 @@ TEST(BeamGame, hits_score_twenty_five_and_the_family_ends_the_game)
     EXPECT_TRUE(lab.b().game_over);
     EXPECT_EQ(lab.host.count("request_bars_close_half"), 1u);
 
-    Lab won(false);
+    Cbmga01Lab won(false);
     won.scene.enter(won.host);
     won.b().mode = SceneMode::Lives;
     won.host.set_story(false);

@@ -13,7 +13,7 @@
 namespace vask {
 namespace {
 
-using Cell = std::pair<int32_t, int32_t>;
+using GridCell = std::pair<int32_t, int32_t>;
 
 // A walking player standing mid-screen, its feet in cell (37, 32).
 ActorWorld walker_world()
@@ -41,10 +41,10 @@ struct ClickWalk {
         scene.enter(host);
     }
     Actor& player() { return host.world->actors[*host.world->player]; }
-    std::optional<Cell> walked_to()
+    std::optional<GridCell> walked_to()
     {
         if (!player().walker_walking) return std::nullopt;
-        return Cell{player().walk_cell[0], player().walk_cell[1]};
+        return GridCell{player().walk_cell[0], player().walk_cell[1]};
     }
 };
 
@@ -88,13 +88,13 @@ TEST(ClickWalkGame, a_click_walks_the_player_to_the_cell_under_it_counted_from_t
 {
     struct Case {
         int32_t x, y;
-        std::optional<Cell> cell;
+        std::optional<GridCell> cell;
     };
     const Case cases[] = {
-        {5, 5, Cell{0, 63}},     {15, 479, Cell{1, 16}},  {639, 200, Cell{63, 43}},
-        {-1, -1, Cell{0, 63}},   {9, 10, Cell{0, 62}},    {10, 9, Cell{1, 63}},
-        {300, 639, Cell{30, 0}}, {640, 10, std::nullopt},  // beyond the right edge
-        {10, 640, std::nullopt},                           // beyond the lower edge
+        {5, 5, GridCell{0, 63}},     {15, 479, GridCell{1, 16}}, {639, 200, GridCell{63, 43}},
+        {-1, -1, GridCell{0, 63}},   {9, 10, GridCell{0, 62}},   {10, 9, GridCell{1, 63}},
+        {300, 639, GridCell{30, 0}}, {640, 10, std::nullopt},  // beyond the right edge
+        {10, 640, std::nullopt},                               // beyond the lower edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -135,7 +135,7 @@ TEST(ClickWalkGame, a_click_first_cuts_the_intro_and_still_walks)
     t.scene.base_mut().intro_time = 2.0f;
     t.scene.button_down(t.host, InputEvent{5, 5, 0, 0});
     EXPECT_EQ(t.scene.base().intro_time, 0.0f);
-    EXPECT_EQ(t.walked_to(), (Cell{0, 63}));
+    EXPECT_EQ(t.walked_to(), (GridCell{0, 63}));
 }
 
 TEST(ClickWalkGame, enter_and_space_press_the_action_key_then_click_the_top_left_corner)
@@ -159,7 +159,7 @@ TEST(ClickWalkGame, enter_and_space_press_the_action_key_then_click_the_top_left
         t.scene.base_mut().message_time = c.message;
         t.scene.key_down(t.host, c.key);
         EXPECT_EQ(t.host.count("player_action_key"), c.action ? 1u : 0u);
-        EXPECT_EQ(t.walked_to(), c.action ? std::optional<Cell>(Cell{0, 63}) : std::nullopt);
+        EXPECT_EQ(t.walked_to(), c.action ? std::optional<GridCell>(GridCell{0, 63}) : std::nullopt);
         EXPECT_EQ(t.scene.base().intro_time, 0.0f);
         EXPECT_LE(t.scene.base().message_time, 0.0f);
     }

@@ -16,7 +16,7 @@ using test::post;
 using test::scene_world;
 using Trace = std::vector<std::string>;
 
-constexpr uint16_t kEmpty = 744, kColour = 746, kHome = 748;
+constexpr uint16_t kEmptyTile = 744, kColour = 746, kHome = 748;
 
 struct Flags {
     FakeHost host;
@@ -34,9 +34,11 @@ struct Flags {
         red1 = host.add_object({.name = "red1", .tag = "2DOB", .bounds = ObjectRect{200, 320, 20, 40}});
         field_stand = host.add_object({.name = "s1", .tag = "LADD", .bounds = ObjectRect{100, 300, 30, 30}});
         free_stand = host.add_object(
-            {.name = "s2", .tag = "ladd", .bounds = ObjectRect{260, 350, 30, 30}, .fields = {{kEmpty, 1}}});
-        home_red = host.add_object(
-            {.name = "h3", .tag = "LADD", .bounds = ObjectRect{540, 60, 30, 30}, .fields = {{kHome, 3}, {kEmpty, 1}}});
+            {.name = "s2", .tag = "ladd", .bounds = ObjectRect{260, 350, 30, 30}, .fields = {{kEmptyTile, 1}}});
+        home_red = host.add_object({.name = "h3",
+                                    .tag = "LADD",
+                                    .bounds = ObjectRect{540, 60, 30, 30},
+                                    .fields = {{kHome, 3}, {kEmptyTile, 1}}});
         ActorWorld w = scene_world();
         row = add_player(w, "DGPL", "qj", {200, 200, 0});
         host.world = std::move(w);
@@ -90,7 +92,7 @@ TEST(FlagGame, taking_a_flag_hides_it_empties_the_stand_and_dresses_the_player)
     f.helper(FlagGame::kFlagTaken, {static_cast<float>(f.field_stand), 1});
     EXPECT_EQ(f.scene.carried(), 1);
     EXPECT_TRUE(f.host.object(f.blue1)->hidden);
-    EXPECT_EQ(f.host.object(f.field_stand)->fields[kEmpty], 1);
+    EXPECT_EQ(f.host.object(f.field_stand)->fields[kEmptyTile], 1);
     EXPECT_EQ(f.model(), "models\\people\\qj\\qjflag01_model");
     EXPECT_EQ(f.host.trace_of({"play_sound"}), (Trace{"play_sound(flag, dgmga, false)"}));
 }
@@ -113,7 +115,7 @@ TEST(FlagGame, a_swap_leaves_the_carried_flag_where_the_taken_one_stood)
         EXPECT_EQ(*f.host.object(f.red1)->bounds, c.red_at);
         EXPECT_EQ(f.host.object(f.blue1)->hidden, c.taken_exists);
         EXPECT_EQ(f.host.object(f.field_stand)->fields[kColour], 3);
-        EXPECT_EQ(f.host.object(f.field_stand)->fields[kEmpty], 0);
+        EXPECT_EQ(f.host.object(f.field_stand)->fields[kEmptyTile], 0);
         EXPECT_EQ(f.model(), "models\\people\\qj\\qjflag01_model");
     }
 }
@@ -173,14 +175,14 @@ TEST(FlagGame, a_dropped_flag_goes_to_the_first_free_field_stand_or_stays_where_
     EXPECT_EQ(f.scene.carried(), 0);
     EXPECT_FALSE(f.host.object(f.red1)->hidden);
     EXPECT_EQ(f.host.object(f.red1)->bounds->x, 100.0f);
-    EXPECT_EQ(f.host.object(f.field_stand)->fields[kEmpty], 0);
+    EXPECT_EQ(f.host.object(f.field_stand)->fields[kEmptyTile], 0);
     EXPECT_EQ(f.host.object(f.field_stand)->fields[kColour], 3);
-    EXPECT_EQ(f.host.object(f.free_stand)->fields[kEmpty], 1);
-    EXPECT_EQ(f.host.object(f.home_red)->fields[kEmpty], 1);  // home stands never take a dropped flag
+    EXPECT_EQ(f.host.object(f.free_stand)->fields[kEmptyTile], 1);
+    EXPECT_EQ(f.host.object(f.home_red)->fields[kEmptyTile], 1);  // home stands never take a dropped flag
     EXPECT_EQ(f.model(), "models\\people\\qj\\qj_model");
 
     // No free field stand: shown but not moved, and no stand changes.
-    f.host.object(f.free_stand)->fields[kEmpty] = 0;
+    f.host.object(f.free_stand)->fields[kEmptyTile] = 0;
     f.host.object(f.blue1)->hidden = true;
     f.host.object(f.blue1)->bounds->x = 150;
     f.helper(FlagGame::kFlagDropped, {1});

@@ -18,18 +18,18 @@ using test::post;
 using test::scene_world;
 using Trace = std::vector<std::string>;
 
-constexpr uint16_t kFightVar = 492;
+constexpr uint16_t kRingFightVar = 492;
 
-struct Ring {
+struct BoxingRing {
     FakeHost host;
     BoxingGame scene;
     size_t player = 0, robot = 0;
     ObjectId player_object = 0, robot_object = 0;
 
-    explicit Ring(uint16_t level = 0)
+    explicit BoxingRing(uint16_t level = 0)
     {
         host.number_generic_lines();
-        host.vars[kFightVar] = level;
+        host.vars[kRingFightVar] = level;
         player_object = host.add_object({.name = "vrills", .tag = "CHAR", .state_one = true});
         robot_object = host.add_object({.name = "scurvybot", .tag = "CHAR"});
         ActorWorld w = scene_world();
@@ -70,7 +70,7 @@ TEST(BoxingGame, enter_places_both_fighters_and_sets_the_robots_level_from_the_c
     };
     for (const Case& c : {Case{0, 1.0f}, {2, 0.6f}, {4, 0.4f}}) {
         SCOPED_TRACE(c.level);
-        Ring r{c.level};
+        BoxingRing r{c.level};
         EXPECT_EQ(r.scene.state().fighters.player, r.player);
         EXPECT_EQ(r.scene.state().fighters.robot, r.robot);
         EXPECT_EQ(r.scene.state().fight_level, c.level);
@@ -85,7 +85,7 @@ TEST(BoxingGame, enter_places_both_fighters_and_sets_the_robots_level_from_the_c
     }
     FakeHost host;
     host.number_generic_lines();
-    host.vars[kFightVar] = 3;
+    host.vars[kRingFightVar] = 3;
     BoxingGame scene;
     scene.enter(host);
     EXPECT_EQ(scene.state().fight_level, 3);
@@ -100,7 +100,7 @@ TEST(BoxingGame, robot_punches_cost_ten_plus_the_level_and_knock_the_player_out)
     };
     for (const Case& c : {Case{0, 10}, {4, 8}}) {
         SCOPED_TRACE(c.level);
-        Ring r{c.level};
+        BoxingRing r{c.level};
         int hits = 0;
         while (r.scene.state().player_energy > 0 && hits < 20) {
             r.scene.player_hit(r.w(), r.host);
@@ -108,7 +108,7 @@ TEST(BoxingGame, robot_punches_cost_ten_plus_the_level_and_knock_the_player_out)
         }
         EXPECT_EQ(hits, c.hits);
         EXPECT_EQ(r.scene.state().player_energy, 0);
-        EXPECT_EQ(r.host.vars[kFightVar], 2);
+        EXPECT_EQ(r.host.vars[kRingFightVar], 2);
         EXPECT_TRUE(r.w().actors[r.player].frozen);
         EXPECT_EQ(r.w().actors[r.player].anim.current, "death");
         EXPECT_EQ(r.host.trace_of({"play_sound"}).back(), "play_sound(vrillspain3, vrills, false)");
@@ -125,7 +125,7 @@ TEST(BoxingGame, a_landed_punch_plays_its_sounds_in_the_draws_order)
              Case{{3, 1, 4, 4}, {"play_sound(crowdcheer2, dgmgc, false)", "play_sound(metalhit5, dgmgc, false)"}},
              {{1, 5, 0}, {"play_sound(punch1, dgmgc, false)"}},
          }) {
-        Ring r;
+        BoxingRing r;
         r.host.random_queue.assign(c.randoms.begin(), c.randoms.end());
         r.gbot().attack = 2;
         r.scene.robot_hit(r.w(), r.host);
@@ -135,10 +135,10 @@ TEST(BoxingGame, a_landed_punch_plays_its_sounds_in_the_draws_order)
         EXPECT_EQ(r.gbot().action_timer, 0.5f);
         EXPECT_EQ(r.w().actors[r.robot].anim.current, "hit");
     }
-    Ring r;
+    BoxingRing r;
     for (int i = 0; i < 10; ++i) r.scene.robot_hit(r.w(), r.host);
     EXPECT_EQ(r.scene.state().robot_energy, 0);
-    EXPECT_EQ(r.host.vars[kFightVar], 1);
+    EXPECT_EQ(r.host.vars[kRingFightVar], 1);
     EXPECT_TRUE(r.w().actors[r.robot].frozen);
     const std::vector<CanvasRect> left = energy_bar_rects(100, 0);
     EXPECT_EQ(left.size(), 1u);
@@ -146,7 +146,7 @@ TEST(BoxingGame, a_landed_punch_plays_its_sounds_in_the_draws_order)
 
 TEST(BoxingGame, a_click_in_the_opening_pause_throws_no_punch_and_the_bell_rings_on_the_next_frame)
 {
-    Ring r;
+    BoxingRing r;
     r.scene.button_down(r.host, InputEvent{10, 10, 0, 0});
     EXPECT_EQ(r.scene.base().intro_time, 0.0f);
     EXPECT_EQ(r.host.count("take_actor_world"), 0u);
@@ -165,7 +165,7 @@ TEST(BoxingGame, a_punch_needs_both_fighters_standing)
                           {true, false, true, false},
                           {false, true, true, false},
                           {false, false, false, false}}) {
-        Ring r;
+        BoxingRing r;
         r.w().actors[r.player].frozen = c.player_frozen;
         r.w().actors[r.robot].frozen = c.robot_frozen;
         Fighters f = r.scene.state().fighters;
@@ -182,7 +182,7 @@ TEST(BoxingGame, a_punch_needs_both_fighters_standing)
 
 TEST(BoxingGame, idling_the_fighters_idles_only_those_with_a_row)
 {
-    Ring r;
+    BoxingRing r;
     r.w().actors[r.player].anim.current = "boxing";
     r.w().actors[r.robot].anim.current = "attack";
     EXPECT_TRUE(dgmgc02_idle_fighters(r.host, Fighters{std::nullopt, r.robot}));
@@ -192,7 +192,7 @@ TEST(BoxingGame, idling_the_fighters_idles_only_those_with_a_row)
 
 TEST(BoxingGame, the_drain_routes_punches_and_the_knock_out_and_drops_other_robot_calls)
 {
-    Ring r;
+    BoxingRing r;
     r.scene.state_mut().robot_energy = 10;
     ActorWorld& w = r.w();
     w.output = {
@@ -213,7 +213,7 @@ TEST(BoxingGame, the_drain_routes_punches_and_the_knock_out_and_drops_other_robo
 
 TEST(BoxingGame, after_a_knock_out_the_fight_ends_and_hands_the_coin_game_back)
 {
-    Ring r;
+    BoxingRing r;
     r.host.named["dgmgc01"] = std::make_unique<LogicValue<int>>(7);
     BoxingGame scene;
     scene.enter(r.host);
@@ -238,7 +238,7 @@ TEST(BoxingGame, after_a_knock_out_the_fight_ends_and_hands_the_coin_game_back)
 
 TEST(BoxingGame, the_hud_names_the_fights_level)
 {
-    Ring r{2};
+    BoxingRing r{2};
     r.host.scene_lines = {"zero", "one", "two"};
     std::vector<HudDrawItem> list;
     r.scene.draw_hud(r.host, list);

@@ -14,7 +14,7 @@ namespace vask {
 namespace {
 
 using Trace = std::vector<std::string>;
-using Cells = std::vector<int16_t>;
+using Dgpuza01Cells = std::vector<int16_t>;
 
 int32_t cell_x(int16_t k)
 {
@@ -56,7 +56,7 @@ struct Crates {
         clear_messages(b);
     }
     // A board of the given pieces around the fixed corners and hole, pieces placed.
-    void lay(int16_t character, const Cells& crate_cells, const Cells& barrel_cells = {})
+    void lay(int16_t character, const Dgpuza01Cells& crate_cells, const Dgpuza01Cells& barrel_cells = {})
     {
         s.board.fill(kCellFree);
         for (int16_t k : {0, 6, 42, 48}) s.board[static_cast<size_t>(k)] = kCellCorner;
@@ -100,7 +100,7 @@ TEST(CratePuzzleBoard, every_level_has_its_two_layouts_around_the_fixed_cells)
 {
     struct Case {
         int16_t level, variant;
-        Cells crates, barrels;
+        Dgpuza01Cells crates, barrels;
     };
     for (const Case& c : {Case{0, 0, {11, 22}, {19, 23, 31}},
                           {0, 1, {26, 37}, {15, 19, 33, 38}},
@@ -114,7 +114,7 @@ TEST(CratePuzzleBoard, every_level_has_its_two_layouts_around_the_fixed_cells)
         t.s.layout_variant = c.variant;
         t.scene.setup_crate_level(t.host);
         EXPECT_EQ(t.host.random_draws, 0u) << "a stored variant is kept";
-        Cells crates, barrels;
+        Dgpuza01Cells crates, barrels;
         for (int16_t k = 0; k < kCrateBoardCells; ++k) {
             if (t.s.board[static_cast<size_t>(k)] == kCellCrate) crates.push_back(k);
             if (t.s.board[static_cast<size_t>(k)] == kCellBarrel) barrels.push_back(k);
@@ -162,7 +162,7 @@ TEST_F(CratePuzzleTest, clicks_plan_walks_and_pushes_only_in_line_and_through_fr
     struct Case {
         std::string what;
         int16_t character;
-        Cells crates, barrels;
+        Dgpuza01Cells crates, barrels;
         int16_t click;
         bool moves;
         int16_t target = 0, steps = 0, countdown = 0, direction = 0;
@@ -215,13 +215,13 @@ TEST_F(CratePuzzleTest, a_walk_follows_the_first_shortest_path_cell_by_cell)
     enter();
     lay(45, {}, {});
     click(29);
-    Cells visited;
+    Dgpuza01Cells visited;
     until([&] {
         if (visited.empty() || visited.back() != s.player_cell) visited.push_back(s.player_cell);
         return s.walk_state == CrateWalk::Idle;
     });
     // Left before right before up before down.
-    EXPECT_EQ(visited, (Cells{45, 44, 43, 36, 29}));
+    EXPECT_EQ(visited, (Dgpuza01Cells{45, 44, 43, 36, 29}));
     EXPECT_EQ(s.board[29], kCellCharacter);
     EXPECT_EQ(count(kCellCharacter), 1);
     EXPECT_EQ(host.object(player)->position, (LogicPos3{179, 271, -271}));
@@ -338,7 +338,7 @@ TEST_F(CratePuzzleTest, crates_that_cannot_reach_the_hole_end_the_attempt)
     enter();
     struct Case {
         std::string what;
-        Cells crates, barrels;
+        Dgpuza01Cells crates, barrels;
         bool stuck;
     };
     for (const Case& c : {

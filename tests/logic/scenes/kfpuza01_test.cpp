@@ -14,7 +14,7 @@ namespace vask {
 namespace {
 
 using Trace = std::vector<std::string>;
-using Cells = std::vector<size_t>;
+using Kfpuza01Cells = std::vector<size_t>;
 
 constexpr std::array<std::string_view, 12> kNames = {"long01",  "long02",  "long03",  "wide01", "wide02", "wide03",
                                                      "short01", "short02", "short03", "tall01", "tall02", "tall03"};
@@ -65,9 +65,9 @@ struct Raft {
     }
     void down(int32_t x, int32_t y) { scene.button_down(host, InputEvent{x, y, 0, 0}); }
     void up() { scene.button_up(host, InputEvent{}); }
-    Cells covered() const
+    Kfpuza01Cells covered() const
     {
-        Cells out;
+        Kfpuza01Cells out;
         for (size_t k = 0; k < s.occupied.size(); ++k)
             if (s.occupied[k] != 0) out.push_back(k);
         return out;
@@ -96,7 +96,7 @@ TEST_F(RaftPuzzleTest, entering_lays_out_a_level_one_layout_with_the_character_o
     EXPECT_EQ(bounds(4).x, cell_left(14));
     EXPECT_EQ(bounds(4).y, cell_top(14));
     for (size_t i : {2u, 5u, 6u, 10u, 11u}) EXPECT_TRUE(host.object(logs[i])->hidden) << kNames[i];
-    EXPECT_EQ(covered(), (Cells{0, 1, 2, 5, 10, 11, 12, 13, 14, 15, 16, 17, 22, 28, 30, 31, 32}));
+    EXPECT_EQ(covered(), (Kfpuza01Cells{0, 1, 2, 5, 10, 11, 12, 13, 14, 15, 16, 17, 22, 28, 30, 31, 32}));
     EXPECT_EQ(host.object(character)->position, (LogicPos3{cell_left(14) + 35, cell_top(14), -7}));
 }
 

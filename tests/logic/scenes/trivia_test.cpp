@@ -35,7 +35,7 @@ Question question(std::string key)
     return build_questions({{"q", "w", "x", "y", "z", std::move(key)}}).at(0);
 }
 
-HudDrawItem left(std::string text, int32_t x, int32_t y, uint8_t highlight = 0)
+HudDrawItem left_item(std::string text, int32_t x, int32_t y, uint8_t highlight = 0)
 {
     return HudDrawItem{std::move(text), x, y, 10100, highlight, HudAlign::Left};
 }
@@ -205,7 +205,7 @@ TEST_F(Trivia, a_question_is_announced_read_counted_down_and_judged)
     frames(200);  // the clock waits for the voice
     EXPECT_EQ(s.answer_time, 13.0f);
     EXPECT_EQ(s.countdown, 11);
-    EXPECT_EQ(hud(), (Items{left("q3", 5, 363), {"g19 1 of 10", 0, 5, 10501, 0, HudAlign::Centre}}));
+    EXPECT_EQ(hud(), (Items{left_item("q3", 5, 363), {"g19 1 of 10", 0, 5, 10501, 0, HudAlign::Centre}}));
 
     scene.talk_ended(host, "TRIVIABOT");
     EXPECT_EQ(s.answer_time, 11.0f);
@@ -240,7 +240,7 @@ TEST_F(Trivia, a_question_is_announced_read_counted_down_and_judged)
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "play_sound(5right, trivia, false)"), sounds.end());
 
     // The points count into the score, one every 20 ms; the "+100" drifts up and left meanwhile.
-    EXPECT_EQ(hud()[1], left("+100", 250, 220));
+    EXPECT_EQ(hud()[1], left_item("+100", 250, 220));
     frames(4, 25);
     EXPECT_EQ(b.score, 4);
     EXPECT_EQ(b.float_x, 246);
@@ -455,10 +455,10 @@ TEST_F(Trivia, a_key_line_naming_no_answer_makes_every_choice_wrong_and_shows_no
         Items expected;
         if (c.right) {
             const auto r = static_cast<size_t>(*c.right);
-            expected.push_back(left(fmt::format("{}. {}", r + 1, t.s.questions[0].lines[r + 1]), 25,
-                                    386 + 23 * static_cast<int32_t>(r), 1));
+            expected.push_back(left_item(fmt::format("{}. {}", r + 1, t.s.questions[0].lines[r + 1]), 25,
+                                         386 + 23 * static_cast<int32_t>(r), 1));
         }
-        expected.push_back(left("q", 5, 363));
+        expected.push_back(left_item("q", 5, 363));
         EXPECT_EQ(t.hud(), expected) << "key '" << c.key << "'";
     }
 }
@@ -471,21 +471,21 @@ TEST_F(Trivia, the_asking_hud_shows_the_offered_answers_the_question_and_the_cou
     s.countdown = 11;
     s.questions_done = 2;
     host.generic_lines[19] = "Question \t";
-    EXPECT_EQ(hud(), (Items{left("q2", 5, 363), {"Question 3 of 10", 0, 5, 10501, 0, HudAlign::Centre}}));
+    EXPECT_EQ(hud(), (Items{left_item("q2", 5, 363), {"Question 3 of 10", 0, 5, 10501, 0, HudAlign::Centre}}));
 
     s.countdown = 6;
     s.answer_enabled = {true, false, true, true};
     s.selected_answer = 2;
     b.blink_phase = true;
-    const Items answers{left("1. a21", 25, 386), left("3. a23", 25, 432, 1), left("4. a24", 25, 455)};
+    const Items answers{left_item("1. a21", 25, 386), left_item("3. a23", 25, 432, 1), left_item("4. a24", 25, 455)};
     Items expected = answers;
-    expected.push_back(left("q2", 5, 363));
+    expected.push_back(left_item("q2", 5, 363));
     expected.push_back({"Question 3 of 10", 0, 5, 10501, 0, HudAlign::Centre});
     EXPECT_EQ(hud(), expected);
 
     host.script_is_running = true;
     host.question_answer = 1;
-    EXPECT_EQ(hud(), Items{left("q2", 5, 363)});
+    EXPECT_EQ(hud(), Items{left_item("q2", 5, 363)});
 
     host.bars_pending = true;
     EXPECT_TRUE(hud().empty());

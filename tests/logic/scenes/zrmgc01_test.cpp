@@ -15,8 +15,8 @@ using Trace = std::vector<std::string>;
 // The soda alley entered with the player at (200, 420), below the start line,
 // four "alleybot" robots waiting off the board and the intro already over.
 // Sodas are 20 x 40, cans 40 x 40.
-struct Alley : test::ZrWorld {
-    explicit Alley(std::array<int16_t, 2> robot_size = {150, 150}) : ZrWorld({200, 420, 0})
+struct BowlingAlley : test::ZrWorld {
+    explicit BowlingAlley(std::array<int16_t, 2> robot_size = {150, 150}) : ZrWorld({200, 420, 0})
     {
         host.canvases["soda01"] = CanvasSize{20, 40};
         host.canvases["can01"] = CanvasSize{40, 40};
@@ -111,7 +111,7 @@ TEST(SodaAlley, a_throw_takes_a_soda_from_the_stock_into_the_first_free_hand)
         {"a hit player", 6, {false, false, false}, true, {}, 6},
     };
     for (const Case& c : cases) {
-        Alley t;
+        BowlingAlley t;
         t.s.stock.left = c.left;
         t.s.stock.thrown = c.thrown;
         t.zrpl().is_hit = c.hit;
@@ -130,7 +130,7 @@ TEST(SodaAlley, a_throw_takes_a_soda_from_the_stock_into_the_first_free_hand)
 
     // A click that ends the intro, or one after the game is over, throws nothing.
     for (const bool intro : {true, false}) {
-        Alley t;
+        BowlingAlley t;
         t.b.intro_time = intro ? 1.0f : 0.0f;
         t.b.game_over = !intro;
         t.scene.button_down(t.host, InputEvent{});
@@ -140,7 +140,7 @@ TEST(SodaAlley, a_throw_takes_a_soda_from_the_stock_into_the_first_free_hand)
 
 TEST(SodaAlley, a_thrown_soda_leaves_the_hand_after_0_2_s_and_flies_up_until_it_is_gone)
 {
-    Alley t;
+    BowlingAlley t;
     t.no_spawns();
     t.host.view = ViewOffset{0, -30};
     t.scene.button_down(t.host, InputEvent{});
@@ -164,7 +164,7 @@ TEST(SodaAlley, a_thrown_soda_leaves_the_hand_after_0_2_s_and_flies_up_until_it_
 
 TEST(SodaAlley, sodas_knock_robots_out_and_the_third_of_a_wave_is_worth_50)
 {
-    Alley t;
+    BowlingAlley t;
     t.no_spawns();
     t.s.phase = 1;
     for (size_t n = 0; n < 3; ++n) t.walking_robot(n, 100 + 150.0f * n, 100);
@@ -193,7 +193,7 @@ TEST(SodaAlley, sodas_knock_robots_out_and_the_third_of_a_wave_is_worth_50)
 
 TEST(SodaAlley, a_frozen_robot_lets_the_soda_fly_on_to_the_cans)
 {
-    Alley t;
+    BowlingAlley t;
     t.no_spawns();
     t.walking_robot(0, 100, 100).frozen = true;
     t.can_at(1, 150, 130);
@@ -221,7 +221,7 @@ TEST(SodaAlley, a_robot_or_can_that_touches_the_player_hits_it_unless_the_strong
     };
     for (const Case& c : {Case{"robot", false, false}, Case{"robot, strong", false, true}, Case{"can", true, false},
                           Case{"can, strong", true, true}}) {
-        Alley t;
+        BowlingAlley t;
         t.no_spawns();
         t.s.phase = c.can ? 0 : 1;
         if (c.strong) {
@@ -256,7 +256,7 @@ TEST(SodaAlley, a_robot_or_can_that_touches_the_player_hits_it_unless_the_strong
 
 TEST(SodaAlley, a_wave_launches_three_robots_at_the_top_once_the_player_is_below_400)
 {
-    Alley t;
+    BowlingAlley t;
     t.s.phase = 1;
     t.s.wave_interval = 0.5f;
     t.s.can_interval = 1e9f;
@@ -289,7 +289,7 @@ TEST(SodaAlley, random_picks_that_never_find_room_give_up_instead_of_hanging)
 {
     // All four robots walk: no slot is free for a wave.
     {
-        Alley t;
+        BowlingAlley t;
         for (size_t n = 0; n < 4; ++n) t.walking_robot(n, 50.0f * n, 100);
         t.s.phase = 1;
         t.s.wave_interval = 0;
@@ -301,7 +301,7 @@ TEST(SodaAlley, random_picks_that_never_find_room_give_up_instead_of_hanging)
     }
     // A robot as wide as the alley: no spot for a can; the next spawn is timed as usual.
     {
-        Alley t({600, 150});
+        BowlingAlley t({600, 150});
         t.walking_robot(0, 0, 100);
         t.s.phase = 0;
         t.s.can_interval = 0;
@@ -315,7 +315,7 @@ TEST(SodaAlley, random_picks_that_never_find_room_give_up_instead_of_hanging)
 
 TEST(SodaAlley, cans_start_clear_of_the_robots_and_roll_down_at_0_2_pixels_per_ms)
 {
-    Alley t;
+    BowlingAlley t;
     t.walking_robot(0, 100, -500);  // span 140..210
     t.s.can_interval = 0;
     t.s.wave_interval = 1e9f;
@@ -342,7 +342,7 @@ TEST(SodaAlley, cans_start_clear_of_the_robots_and_roll_down_at_0_2_pixels_per_m
 
 TEST(SodaAlley, the_phase_bonus_is_lost_with_a_life_and_armed_again_after)
 {
-    Alley t;
+    BowlingAlley t;
     t.scene.score_hit(t.host);
     EXPECT_EQ(t.b.score, 25);
     t.scene.lose_life(t.host);
@@ -353,7 +353,7 @@ TEST(SodaAlley, the_phase_bonus_is_lost_with_a_life_and_armed_again_after)
     EXPECT_EQ(t.b.score, 50);
 
     // Only events of the running phase's kind count toward it.
-    Alley u;
+    BowlingAlley u;
     u.no_spawns();
     u.s.phase = 0;
     u.walking_robot(0, 100, 100);
@@ -365,7 +365,7 @@ TEST(SodaAlley, the_phase_bonus_is_lost_with_a_life_and_armed_again_after)
 
 TEST(SodaAlley, helper_calls_refill_the_stock_and_scroll_the_alley_back)
 {
-    Alley t;
+    BowlingAlley t;
     t.no_spawns();
     t.s.stock.left = 1;
     for (size_t k = 1; k < 6; ++k) {
@@ -391,7 +391,7 @@ TEST(SodaAlley, helper_calls_refill_the_stock_and_scroll_the_alley_back)
 
 TEST(SodaAlley, the_end_of_the_strong_powerup_ends_the_crazy_run)
 {
-    Alley t;
+    BowlingAlley t;
     t.no_spawns();
     t.b.powerup = PowerupKind::Strong;
     t.b.powerup_time = 0.01f;
@@ -400,7 +400,7 @@ TEST(SodaAlley, the_end_of_the_strong_powerup_ends_the_crazy_run)
     EXPECT_EQ(t.anim(t.player), "walk");
 
     // A key that cuts the intro starts the run again while the powerup runs.
-    Alley u;
+    BowlingAlley u;
     u.b.intro_time = 1;
     u.b.powerup = PowerupKind::Strong;
     u.b.powerup_time = 5;
@@ -411,7 +411,7 @@ TEST(SodaAlley, the_end_of_the_strong_powerup_ends_the_crazy_run)
 
 TEST(SodaAlley, the_robot_walk_and_can_roll_loops_play_while_something_moves)
 {
-    Alley t;
+    BowlingAlley t;
     t.no_spawns();
     t.walking_robot(0, 100, 100);
     t.scene.update(t.host, 0);
@@ -433,7 +433,7 @@ TEST(SodaAlley, the_win_cheers_outside_the_story_and_the_loss_sends_no_flow_step
         bool cheer;
     };
     for (const Case& c : {Case{false, 0, true}, Case{true, 0, false}, Case{true, 5, true}}) {
-        Alley t;
+        BowlingAlley t;
         t.host.set_story(c.story);
         t.b.collected = c.collected;
         t.host.random_queue = {3};
@@ -443,7 +443,7 @@ TEST(SodaAlley, the_win_cheers_outside_the_story_and_the_loss_sends_no_flow_step
         EXPECT_EQ(t.host.trace_of({"play_sound"}), c.cheer ? Trace{"play_sound(porvicgood04, porv, false)"} : Trace{})
             << c.story << c.collected;
     }
-    Alley t;
+    BowlingAlley t;
     t.scene.finish(t.host, false);
     EXPECT_TRUE(t.b.game_over);
     EXPECT_EQ(t.b.end_time, 2.5f);
@@ -452,7 +452,7 @@ TEST(SodaAlley, the_win_cheers_outside_the_story_and_the_loss_sends_no_flow_step
 
 TEST(SodaAlley, end_dialog_answers_comment_and_leave_removes_every_sprite)
 {
-    Alley t;
+    BowlingAlley t;
     t.host.scene = "zrmgc01";
     t.scene.restart_with_comment(t.host);
     t.scene.quit_with_comment(t.host);

@@ -20,12 +20,12 @@ constexpr std::array<int32_t, 8> kStage0Y = {175, 175, 175, 276, 276, 381, 381, 
 constexpr std::array<int32_t, 4> kColumnX = {207, 291, 377, 461};
 constexpr std::array<int32_t, 4> kRowY = {130, 231, 335, 439};
 
-struct Cell {
+struct PuzzleCell {
     size_t i = 0, j = 0;
 };
 
 // The centre of the lower edge of hole (i, j) in stage `round`.
-std::pair<int32_t, int32_t> layout_point(int16_t round, Cell c)
+std::pair<int32_t, int32_t> layout_point(int16_t round, PuzzleCell c)
 {
     if (round <= 0) return {kStage0X[2 * c.i + c.j], kStage0Y[2 * c.i + c.j]};
     return {kColumnX[c.i], kRowY[c.j] + (round == 1 ? 50 : 0)};
@@ -56,22 +56,22 @@ struct Memory {
         for (float t = 0; t < ms; t += frame) scene.update(host, frame);
     }
     void click(int32_t x, int32_t y) { scene.button_down(host, InputEvent{x, y, 0, 0}); }
-    void click(Cell c)
+    void click(PuzzleCell c)
     {
         const auto [x, y] = layout_point(b().round, c);
         click(x, y - 10);
     }
     // The two shown holes of every face still on the board.
-    std::map<int16_t, std::vector<Cell>> pairs()
+    std::map<int16_t, std::vector<PuzzleCell>> pairs()
     {
-        std::map<int16_t, std::vector<Cell>> out;
+        std::map<int16_t, std::vector<PuzzleCell>> out;
         const auto rows = static_cast<size_t>(std::clamp<int16_t>(b().round, 0, 2) + 2);
         for (size_t i = 0; i < 4; ++i)
             for (size_t j = 0; j < rows; ++j)
                 if (s().holes[i][j] && !host.object(*s().holes[i][j])->hidden) out[s().faces[i][j]].push_back({i, j});
         return out;
     }
-    void find_pair(Cell a, Cell c)
+    void find_pair(PuzzleCell a, PuzzleCell c)
     {
         click(a);
         click(c);
@@ -152,7 +152,7 @@ TEST(MemoryGame, a_hole_answers_clicks_inside_its_box_above_the_layout_point)
             m.b().round = c.stage;
             m.scene.deal_stage(m.host);
         }
-        const Cell cell{1, 1};
+        const PuzzleCell cell{1, 1};
         const auto [x, y] = layout_point(c.stage, cell);
         m.click(x + c.dx, y + c.dy);
         const std::string what = fmt::format("stage {} ({}, {})", c.stage, c.dx, c.dy);
@@ -170,7 +170,7 @@ TEST(MemoryGame, a_failed_pair_is_judged_after_two_seconds_and_closes_after_one_
     m.b().round = 2;
     m.scene.deal_stage(m.host);
     const auto pairs = m.pairs();
-    const Cell a = pairs.at(0)[0], other = pairs.at(1)[0];
+    const PuzzleCell a = pairs.at(0)[0], other = pairs.at(1)[0];
     const ObjectId first = *m.s().holes[a.i][a.j];
     const ObjectId second = *m.s().holes[other.i][other.j];
 
@@ -215,7 +215,7 @@ TEST(MemoryGame, a_pair_fades_out_over_fifteen_levels_and_scores_a_bonus_shrinki
         Memory m;
         m.scene.state_mut().misses = misses;
         const auto pairs = m.pairs();
-        const Cell a = pairs.begin()->second[0], c = pairs.begin()->second[1];
+        const PuzzleCell a = pairs.begin()->second[0], c = pairs.begin()->second[1];
         const ObjectId first = *m.s().holes[a.i][a.j];
         m.click(a);
         m.click(c);
@@ -286,7 +286,7 @@ TEST(MemoryGame, keys_and_clicks_first_take_messages_away)
     // With the bars moving a click only dismisses.
     m.host.bars_pending = true;
     EXPECT_TRUE(m.scene.input_blocked(m.host));
-    m.click(Cell{0, 0});
+    m.click(PuzzleCell{0, 0});
     EXPECT_EQ(m.s().pick_state, PickState::None);
 }
 
@@ -300,7 +300,7 @@ TEST(MemoryGame, random_play_always_ends_the_game_with_the_score_in_range)
         for (int step = 0; step < 200000 && !m.scene.finished(); ++step) {
             if (pick() % 3 == 0) {
                 const auto rows = static_cast<size_t>(std::clamp<int16_t>(m.b().round, 0, 2) + 2);
-                m.click(Cell{pick() % 4, pick() % rows});
+                m.click(PuzzleCell{pick() % 4, pick() % rows});
             } else {
                 m.scene.update(m.host, static_cast<float>(pick() % 120));
             }
