@@ -211,6 +211,15 @@ void leave_out_unreachable_wayland()
     if (wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// Whether a frame paints the whole window before anything else: its first
+// camera into the window clears (all of the window, whatever its viewport).
+bool clears_window(const RenderFrame& frame)
+{
+    for (const CameraPass& pass : frame.passes)
+        if (!pass.target) return pass.clear.has_value();
+    return false;
+}
+
 }  // namespace
 
 struct SdlWindow::Impl {
@@ -221,6 +230,10 @@ struct SdlWindow::Impl {
     bool swap_interval_set = false;
     FramePacer pacer;
     FramePacer::Clock::time_point frame_start = FramePacer::Clock::now();
+    bool only_when_read = false;
+    // The last frame left undrawn in the window, for a frame that draws over it.
+    RenderFrame held;
+    bool holding = false;
 
     // A window side in window units, held to what the GPU can draw.
     int window_side(uint32_t physical, float to_physical) const
@@ -421,8 +434,23 @@ void SdlWindow::draw(World& world)
     const auto* meshes = world.get_resource<const Assets<Mesh>>();
     static const Assets<Image> no_images;
     static const Assets<Mesh> no_meshes;
-    if (frame) impl_->renderer->render(*frame, images ? *images : no_images, meshes ? *meshes : no_meshes);
-    if (auto* shots = world.get_resource<ScreenshotRequests>(); shots && !shots->paths.empty()) {
+    auto* shots = world.get_resource<ScreenshotRequests>();
+    const bool shot_due = shots && !shots->paths.empty();
+    if (frame) {
+        GlRenderer& r = *impl_->renderer;
+        const Assets<Image>& imgs = images ? *images : no_images;
+        const Assets<Mesh>& ms = meshes ? *meshes : no_meshes;
+        if (impl_->only_when_read && !shot_due && clears_window(*frame)) {
+            r.render(*frame, imgs, ms, GlRenderer::Part::Images);
+            impl_->held = *frame;
+            impl_->holding = true;
+        } else {
+            if (impl_->holding && !clears_window(*frame)) r.render(impl_->held, imgs, ms, GlRenderer::Part::Window);
+            r.render(*frame, imgs, ms);
+            impl_->holding = false;
+        }
+    }
+    if (shot_due) {
         uint32_t pw = 0, ph = 0;
         float s = 1.0f;
         query_size(pw, ph, s);
@@ -448,6 +476,12 @@ void SdlWindow::draw(World& world)
     } else {
         impl_->frame_start = now;
     }
+}
+
+void SdlWindow::draw_only_when_read(bool on)
+{
+    impl_->only_when_read = on;
+    impl_->holding = false;
 }
 
 VideoProbe probe_video()
