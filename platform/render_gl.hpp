@@ -25,8 +25,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // Which passes render() draws: the passes into images, those into the
-    // window (with the UI), or both.
-    enum class Part { All, Images, Window };
+    // window (with the UI), both, or none (the uploads only).
+    enum class Part { All, Images, Window, None };
     // Uploads what changed and draws every pass of `part`, then the UI, into
     // the window framebuffer (or the image targets). Does not swap.
     void render(const RenderFrame& frame, const Assets<Image>& images, const Assets<Mesh>& meshes,

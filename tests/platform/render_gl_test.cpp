@@ -151,7 +151,7 @@ TEST(GlRenderer, draws_a_scene_of_sprites_text_ui_and_a_skinned_mesh_in_a_render
 
 // A window nobody sees draws a frame only for a screenshot, or when the frame
 // draws over the one before: then that one first, as every frame would have
-// been drawn. Passes into images are drawn every frame.
+// been drawn. Passes into images wait the same way, each image's last one.
 TEST(GlRenderer, a_window_drawn_only_when_read_skips_frames_but_not_what_a_later_frame_shows)
 {
     if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
@@ -189,15 +189,20 @@ TEST(GlRenderer, a_window_drawn_only_when_read_skips_frames_but_not_what_a_later
     RgbaImage img = window_now();
     EXPECT_TRUE(near(img, 60, 120, {255, 0, 0})) << "a frame nobody reads is not drawn";
     EXPECT_TRUE(near(img, 160, 120, {0, 0, 128}));
-    const auto drawn_image = backend.renderer().read_target(target.id());
-    ASSERT_TRUE(drawn_image);
-    EXPECT_TRUE(near(*drawn_image, 8, 8, {255, 255, 0})) << "passes into images are drawn every frame";
+    const auto undrawn_image = backend.renderer().read_target(target.id());
+    ASSERT_TRUE(undrawn_image);
+    EXPECT_TRUE(near(*undrawn_image, 8, 8, {0, 255, 0})) << "nor is its pass into an image";
 
-    // A frame that does not clear the window shows the skipped frame under it.
+    // The camera into the image stops, and the image shows: as that camera
+    // drew it last. A frame that does not clear the window shows the skipped
+    // frame under it.
+    w.despawn(into_image);
+    w.spawn(Sprite{.image = target, .custom_size = glm::vec2(20, 20)}, Transform::from_xyz(-50, 0, 1));
     move_to(100);
     w.get<Camera>(camera).clear_color = ClearColorConfig::none();
     app.update();
     img = window_now();
+    EXPECT_TRUE(near(img, 110, 120, {255, 255, 0})) << "the image as its camera last drew it";
     EXPECT_TRUE(near(img, 60, 120, {0, 0, 128})) << "the skipped frame's clear";
     EXPECT_TRUE(near(img, 160, 120, {255, 0, 0})) << "the skipped frame's sprite";
     EXPECT_TRUE(near(img, 260, 120, {255, 0, 0}));
