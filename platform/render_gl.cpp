@@ -469,7 +469,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error)
     return r;
 }
 
-void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, const Assets<Mesh>& meshes)
+void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, const Assets<Mesh>& meshes, Part part)
 {
     State& s = *s_;
     auto& gl = s.gl;
@@ -477,12 +477,17 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
     s.draw_calls = 0;
     s.plan_quads(frame, images);
     s.ensure_quad_indices(s.quad_vertices.size() / 4);
-    if (!s.quad_vertices.empty()) {
+    // Vertices and joints go to the GPU only for passes it draws: a software
+    // driver pays for each upload with a fresh block of memory.
+    const bool drawing = part == Part::All || part == Part::Window ||
+                         (part == Part::Images && std::any_of(frame.passes.begin(), frame.passes.end(),
+                                                              [](const CameraPass& p) { return p.target != 0; }));
+    if (drawing && !s.quad_vertices.empty()) {
         gl.BindBuffer(GL_ARRAY_BUFFER, s.quad_vbo);
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.quad_vertices.size() * sizeof(QuadVertex)),
                       s.quad_vertices.data(), GL_STREAM_DRAW);
     }
-    if (!frame.joints.empty()) {
+    if (drawing && !frame.joints.empty()) {
         gl.BindBuffer(GL_TEXTURE_BUFFER, s.joint_buffer);
         gl.BufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(frame.joints.size() * sizeof(glm::mat4)),
                       frame.joints.data(), GL_STREAM_DRAW);
@@ -498,6 +503,14 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
         const CameraPass& pass = frame.passes[p];
         uint32_t tw = frame.window_width, th = frame.window_height;
         bool to_image = pass.target != 0;
+        if (part == Part::None || (to_image ? part == Part::Window : part == Part::Images)) {
+            // Not drawn, but uploaded as when drawn, so a later frame finds the same GPU copies.
+            for (uint32_t i = 0; i < pass.mesh_count; ++i) {
+                const MeshDraw& m = frame.meshes[pass.mesh_first + i];
+                if (s.mesh(m.mesh, meshes)) s.texture_or_white(m.texture, images);
+            }
+            continue;
+        }
         if (to_image) {
             GpuTexture* t = s.texture(pass.target, images);
             if (!t || !t->fbo) continue;
@@ -594,7 +607,9 @@ void GlRenderer::render(const RenderFrame& frame, const Assets<Image>& images, c
 
     // UI last, over every camera, in window pixels.
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!frame.ui.empty() && frame.window_width && frame.window_height) {
+    if (part == Part::Images || part == Part::None) {
+        for (const UiQuad& u : frame.ui) s.texture_or_white(u.texture, images);
+    } else if (!frame.ui.empty() && frame.window_width && frame.window_height) {
         s.ui_vertices.resize(frame.ui.size() * 6);
         for (size_t q = 0; q < frame.ui.size(); ++q) {
             const UiQuad& u = frame.ui[q];

@@ -24,9 +24,13 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Uploads what changed and draws every pass, then the UI, into the window
-    // framebuffer (or the image targets). Does not swap.
-    void render(const RenderFrame& frame, const Assets<Image>& images, const Assets<Mesh>& meshes);
+    // Which passes render() draws: the passes into images, those into the
+    // window (with the UI), both, or none (the uploads only).
+    enum class Part { All, Images, Window, None };
+    // Uploads what changed and draws every pass of `part`, then the UI, into
+    // the window framebuffer (or the image targets). Does not swap.
+    void render(const RenderFrame& frame, const Assets<Image>& images, const Assets<Mesh>& meshes,
+                Part part = Part::All);
     // After the swap: waits until at most one earlier frame is still being
     // drawn, so the driver never queues more.
     void finish_frame();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/app/frame_check.hpp"
@@ -83,6 +84,14 @@ std::optional<std::string> display_refusal(const VideoProbe& video, const Comman
             "SDL_VIDEODRIVER={} shows no window, and without --quit-at or --screenshot nothing ends the run\n{}",
             video.driver, kHow);
     return fmt::format("no display found (only SDL's {} video driver starts here)\n{}", video.driver, kHow);
+}
+
+bool draws_only_read_frames(const VideoProbe& video, const CommandLine& line)
+{
+    if (!video.windowless) return false;
+    if (line.screenshot) return true;
+    return std::any_of(line.inputs.begin(), line.inputs.end(),
+                       [](const auto& input) { return input.first == "--shot"; });
 }
 
 }  // namespace vask

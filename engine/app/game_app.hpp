@@ -28,4 +28,10 @@ void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack);
 // --quit-at, no --screenshot). None otherwise.
 std::optional<std::string> display_refusal(const VideoProbe& video, const CommandLine& line);
 
+// Whether the window draws only the frames a screenshot reads: true for a run
+// with a driver that shows nothing and screenshots to take (--screenshot or a
+// scripted --shot). Without screenshots such a run (a check of memory over
+// time) still draws every frame, so what drawing costs stays in what it sees.
+bool draws_only_read_frames(const VideoProbe& video, const CommandLine& line);
+
 }  // namespace vask

@@ -11,6 +11,7 @@
 #include "engine/files/game_dir.hpp"
 #include "engine/files/vfs.hpp"
 #include "platform/app.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/sys.hpp"
 
 #if defined(__has_feature)
@@ -63,12 +64,19 @@ int main(int argc, char** argv)
         std::cerr << fmt::format("{}\n", *why);
         return 2;
     }
-    if (auto why = vask::display_refusal(vask::probe_video(), vask::read_command_line(args))) {
+    const vask::VideoProbe video = vask::probe_video();
+    const vask::CommandLine line = vask::read_command_line(args);
+    if (auto why = vask::display_refusal(video, line)) {
         std::cerr << fmt::format("{}\n", *why);
         return 1;
     }
     vask::set_process_env(std::move(env));
     vask::App app;
     vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded));
+    // Nobody sees these frames: drawing a software-rendered 1280 x 960 window
+    // was most of the time of a scripted run.
+    if (auto* window = app.world().get_resource<vask::SdlWindowResource>();
+        window && vask::draws_only_read_frames(video, line))
+        window->window->draw_only_when_read(true);
     return app.run();
 }

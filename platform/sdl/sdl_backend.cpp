@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "base/files.hpp"
 #include "platform/app.hpp"
@@ -211,6 +213,15 @@ void leave_out_unreachable_wayland()
     if (wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// Whether a frame paints the whole window before anything else: its first
+// camera into the window clears (all of the window, whatever its viewport).
+bool clears_window(const RenderFrame& frame)
+{
+    for (const CameraPass& pass : frame.passes)
+        if (!pass.target) return pass.clear.has_value();
+    return false;
+}
+
 }  // namespace
 
 struct SdlWindow::Impl {
@@ -221,6 +232,43 @@ struct SdlWindow::Impl {
     bool swap_interval_set = false;
     FramePacer pacer;
     FramePacer::Clock::time_point frame_start = FramePacer::Clock::now();
+    bool only_when_read = false;
+    // The last frame left undrawn in the window, for a frame that draws over it.
+    RenderFrame held;
+    bool holding = false;
+    // Per image, the last undrawn pass into it with what it draws: a frame
+    // that shows the image after its camera stopped needs it drawn.
+    std::unordered_map<AssetId, RenderFrame> pending_images;
+
+    // Keeps the frame's passes into images for later instead of drawing them.
+    void hold_image_passes(const RenderFrame& frame, const Assets<Image>& images)
+    {
+        for (const CameraPass& pass : frame.passes) {
+            if (!pass.target) continue;
+            RenderFrame& f = pending_images[pass.target];
+            f.clear();
+            f.window_width = frame.window_width;
+            f.window_height = frame.window_height;
+            CameraPass& p = f.passes.emplace_back(pass);
+            p.quad_first = 0;
+            p.mesh_first = 0;
+            f.quads.assign(frame.quads.begin() + pass.quad_first,
+                           frame.quads.begin() + pass.quad_first + pass.quad_count);
+            f.meshes.assign(frame.meshes.begin() + pass.mesh_first,
+                            frame.meshes.begin() + pass.mesh_first + pass.mesh_count);
+            if (pass.mesh_count) f.joints = frame.joints;
+        }
+        std::erase_if(pending_images, [&](const auto& entry) { return !images.contains(entry.first); });
+    }
+
+    // Draws the held passes into images that `frame` does not draw itself.
+    void draw_pending_images(const RenderFrame& frame, const Assets<Image>& images, const Assets<Mesh>& meshes)
+    {
+        for (const CameraPass& pass : frame.passes)
+            if (pass.target) pending_images.erase(pass.target);
+        for (const auto& [id, f] : pending_images) renderer->render(f, images, meshes, GlRenderer::Part::Images);
+        pending_images.clear();
+    }
 
     // A window side in window units, held to what the GPU can draw.
     int window_side(uint32_t physical, float to_physical) const
@@ -421,8 +469,29 @@ void SdlWindow::draw(World& world)
     const auto* meshes = world.get_resource<const Assets<Mesh>>();
     static const Assets<Image> no_images;
     static const Assets<Mesh> no_meshes;
-    if (frame) impl_->renderer->render(*frame, images ? *images : no_images, meshes ? *meshes : no_meshes);
-    if (auto* shots = world.get_resource<ScreenshotRequests>(); shots && !shots->paths.empty()) {
+    auto* shots = world.get_resource<ScreenshotRequests>();
+    const bool shot_due = shots && !shots->paths.empty();
+    // Whether this frame sent the GPU anything to draw.
+    bool drawn = true;
+    if (frame) {
+        GlRenderer& r = *impl_->renderer;
+        const Assets<Image>& imgs = images ? *images : no_images;
+        const Assets<Mesh>& ms = meshes ? *meshes : no_meshes;
+        if (impl_->only_when_read && !shot_due && clears_window(*frame)) {
+            // Uploads only: what the frame would draw waits for a frame that is read.
+            r.render(*frame, imgs, ms, GlRenderer::Part::None);
+            impl_->hold_image_passes(*frame, imgs);
+            impl_->held = *frame;
+            impl_->holding = true;
+            drawn = false;
+        } else {
+            impl_->draw_pending_images(*frame, imgs, ms);
+            if (impl_->holding && !clears_window(*frame)) r.render(impl_->held, imgs, ms, GlRenderer::Part::Window);
+            r.render(*frame, imgs, ms);
+            impl_->holding = false;
+        }
+    }
+    if (shot_due) {
         uint32_t pw = 0, ph = 0;
         float s = 1.0f;
         query_size(pw, ph, s);
@@ -437,8 +506,12 @@ void SdlWindow::draw(World& world)
         }
         shots->paths.clear();
     }
-    SDL_GL_SwapWindow(impl_->window);
-    impl_->renderer->finish_frame();
+    // With nothing drawn there is nothing new to show or to wait for, and a
+    // software driver would still wake all its threads for the swap.
+    if (drawn) {
+        SDL_GL_SwapWindow(impl_->window);
+        impl_->renderer->finish_frame();
+    }
     // Fixed-step runs (VASK_FIXED_DT_MS, tests) go as fast as they can.
     const auto now = FramePacer::Clock::now();
     if (!world.get_resource<const ManualClock>()) {
@@ -448,6 +521,13 @@ void SdlWindow::draw(World& world)
     } else {
         impl_->frame_start = now;
     }
+}
+
+void SdlWindow::draw_only_when_read(bool on)
+{
+    impl_->only_when_read = on;
+    impl_->holding = false;
+    impl_->pending_images.clear();
 }
 
 VideoProbe probe_video()

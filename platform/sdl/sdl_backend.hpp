@@ -35,6 +35,11 @@ public:
     void apply_settings(const Window& w);
     // Draws the world's RenderFrame, saves requested screenshots, swaps.
     void draw(World& world);
+    // For a window nobody sees (a driver that shows nothing): its frames are
+    // drawn only when a screenshot reads them, or when they build on the one
+    // before; an image's camera that stopped meanwhile has its last pass
+    // drawn then. Uploads go on every frame.
+    void draw_only_when_read(bool on);
 
     struct Impl;
 

@@ -20,7 +20,10 @@ step "scene ..." every --every seconds of game time, going round --scenes
 short run makes --short-changes of them, the long run N; both end half a
 second after their last change. Each run's trace must show every change as a
 scene start, or the run proves nothing. What a scene leaves behind when the
-next one starts shows here as growth per change.
+next one starts shows here as growth per change. These runs save a screenshot
+just before they end, so the unseen window draws only that frame (every
+scene's images, meshes and GPU copies are still loaded, uploaded and let go
+as before); drawing every frame of them in software took most of their time.
 """
 
 import argparse
@@ -90,7 +93,8 @@ def main():
         scenes = opts.scenes.split(",")
         for count in (opts.short_changes, opts.scene_changes):
             extra, seconds = scene_change_args(count, opts.every, scenes)
-            plans.append((f"run-{count}-changes", seconds, ["--scene", "menu01"] + extra, count))
+            shot = ["--shot", os.path.join(work, f"run-{count}-changes.png") + f"@{seconds - 0.25:g}"]
+            plans.append((f"run-{count}-changes", seconds, ["--scene", "menu01"] + extra + shot, count))
     else:
         for seconds in (opts.short_seconds, opts.seconds):
             plans.append((f"run-{seconds:g}s", seconds, [], 0))
@@ -113,6 +117,8 @@ def main():
             starts = scene_starts(trace)
             if starts < changes + 1:
                 sys.exit(f"[{name}] {starts} scene starts for {changes} changes: the changes did not happen")
+            if not os.path.exists(os.path.join(work, name + ".png")):
+                sys.exit(f"[{name}] no screenshot before the end")
         peaks.append(peak)
 
     for t, rss in samples[:: max(1, len(samples) // 12)]:

@@ -149,6 +149,65 @@ TEST(GlRenderer, draws_a_scene_of_sprites_text_ui_and_a_skinned_mesh_in_a_render
     EXPECT_GT(bright, 20);  // the text "Hi"
 }
 
+// A window nobody sees draws a frame only for a screenshot, or when the frame
+// draws over the one before: then that one first, as every frame would have
+// been drawn. Passes into images wait the same way, each image's last one.
+TEST(GlRenderer, a_window_drawn_only_when_read_skips_frames_but_not_what_a_later_frame_shows)
+{
+    if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    Window window;
+    window.resolution.physical_width = 320;
+    window.resolution.physical_height = 240;
+    App app;
+    app.add_plugin(DefaultPlugins{window, MediaBackend::Windowed});
+    app.insert_resource(ManualClock{std::chrono::milliseconds(10)});
+    World& w = app.world();
+    auto& images = w.resource<Assets<Image>>();
+    auto& backend = *w.resource<SdlWindowResource>().window;
+    backend.draw_only_when_read(true);
+
+    const Entity camera =
+        w.spawn(Camera{.clear_color = ClearColorConfig::custom(Color::srgb(0, 0, 0.5f))}, Camera2d{}, Transform{});
+    Handle<Image> target = images.add(Image::new_render_target(16, 16));
+    const Entity into_image =
+        w.spawn(Camera{.order = -1, .clear_color = ClearColorConfig::custom(Color::srgb(0, 1, 0)), .target = target},
+                Camera2d{}, RenderLayers::layer(1), Transform{});
+    Handle<Image> white = images.add(solid(1, 1, {{255, 255, 255, 255}}));
+    const Entity sprite =
+        w.spawn(Sprite{.image = white, .color = Color::srgb(1, 0, 0), .custom_size = glm::vec2(20, 20)},
+                Transform::from_xyz(-100, 0, 0));
+    auto window_now = [&] { return backend.renderer().read_window(320, 240); };
+    auto move_to = [&](float x) { w.get<Transform>(sprite).translation.x = x; };
+
+    request_screenshot(w, tmp_dir() / "read_frames.png");
+    app.update();
+    EXPECT_TRUE(near(window_now(), 60, 120, {255, 0, 0}));  // the screenshot's frame is drawn
+
+    move_to(0);
+    w.get<Camera>(into_image).clear_color = ClearColorConfig::custom(Color::srgb(1, 1, 0));
+    app.update();
+    RgbaImage img = window_now();
+    EXPECT_TRUE(near(img, 60, 120, {255, 0, 0})) << "a frame nobody reads is not drawn";
+    EXPECT_TRUE(near(img, 160, 120, {0, 0, 128}));
+    const auto undrawn_image = backend.renderer().read_target(target.id());
+    ASSERT_TRUE(undrawn_image);
+    EXPECT_TRUE(near(*undrawn_image, 8, 8, {0, 255, 0})) << "nor is its pass into an image";
+
+    // The camera into the image stops, and the image shows: as that camera
+    // drew it last. A frame that does not clear the window shows the skipped
+    // frame under it.
+    w.despawn(into_image);
+    w.spawn(Sprite{.image = target, .custom_size = glm::vec2(20, 20)}, Transform::from_xyz(-50, 0, 1));
+    move_to(100);
+    w.get<Camera>(camera).clear_color = ClearColorConfig::none();
+    app.update();
+    img = window_now();
+    EXPECT_TRUE(near(img, 110, 120, {255, 255, 0})) << "the image as its camera last drew it";
+    EXPECT_TRUE(near(img, 60, 120, {0, 0, 128})) << "the skipped frame's clear";
+    EXPECT_TRUE(near(img, 160, 120, {255, 0, 0})) << "the skipped frame's sprite";
+    EXPECT_TRUE(near(img, 260, 120, {255, 0, 0}));
+}
+
 TEST(GlRenderer, frees_gpu_copies_of_dropped_assets_and_refuses_broken_meshes)
 {
     if (!test::gl_ready()) GTEST_SKIP() << "no OpenGL 3.3 core context here";

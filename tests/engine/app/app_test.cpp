@@ -150,6 +150,29 @@ TEST(AppTest, a_run_nobody_can_see_or_end_is_refused_with_how_to_run_without_a_d
     }
 }
 
+// Only a window nobody sees, in a run that saves screenshots, skips drawing
+// the frames between them; a memory check (no screenshots) draws them all.
+TEST(AppTest, only_an_unseen_window_with_screenshots_draws_just_the_frames_read)
+{
+    const VideoProbe x11{"x11", "", false, false};
+    const VideoProbe offscreen{"offscreen", "", true, true};
+    using Args = std::vector<std::string>;
+    const struct {
+        VideoProbe video;
+        Args args;
+        bool only_read;
+    } cases[] = {
+        {offscreen, {"vask", "--screenshot", "s.png", "--at", "3"}, true},
+        {offscreen, {"vask", "--quit-at", "4", "--shot", "a.png@1"}, true},
+        {offscreen, {"vask", "--quit-at", "60", "--state", "loading"}, false},
+        {offscreen, {"vask", "--quit-at", "4", "--shot"}, false},
+        {x11, {"vask", "--screenshot", "s.png", "--at", "3"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(draws_only_read_frames(c.video, read_command_line(c.args)), c.only_read)
+            << c.video.driver << " " << testing::PrintToString(c.args);
+}
+
 TEST(AppTest, adding_a_subsystem_plugin_twice_is_refused)
 {
     EXPECT_DEATH(
