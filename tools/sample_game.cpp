@@ -382,7 +382,8 @@ Files build_files()
     files["Sounds/interface.omt"] = sound_archive({{"bloopmouseover", tone(880, 80, 6000)},
                                                    {"clickselect", tone(660, 60, 8000)},
                                                    {"poweralarm", tone(1320, 200, 5000)},
-                                                   {"locked", tone(220, 150, 8000)}});
+                                                   {"locked", tone(220, 150, 8000)},
+                                                   {"tick", tone(1760, 30, 5000)}});
 
     files["Models/People/kim/kim_model.GR2"] = figure_model_file();
     files["Models/People/kim/kim_model.omt"] = figure_texture_archive(figure_shirt("kim"));
