@@ -377,7 +377,7 @@ private:
     // what the actors handed over. Sounds and steps of actor scripts are looked
     // up here, and every actor's animation is noted.
     struct Played {
-        std::set<std::pair<std::string, std::string>> anims;  // (character, animation)
+        std::set<std::pair<std::string, std::string>> anims;      // (character, animation)
         std::vector<std::pair<std::string, std::string>> sounds;  // (name, bank), bank may be empty
         std::vector<std::string> steps;
     };

@@ -2,7 +2,7 @@
 // dealt) gives up on a random source that keeps repeating a refused value: it
 // takes the smallest free value after a bounded number of draws, so no frame
 // hangs. Each row drives one scene or controller to its draws with such a
-// source.
+// source; every place that calls draw_usable or draw_untaken has its row.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@
 #include "logic/scenes/zrmgc01.hpp"
 #include "logic/scenes/zrpuza01.hpp"
 #include "tests/logic/actors/players/support/player_fixtures.hpp"
-#include "tests/logic/actors/robots/robot_world.hpp"
+#include "tests/logic/scenes/lasso_fixture.hpp"
 #include "tests/logic/scenes/zrmg_fixture.hpp"
 #include "tests/logic/support/fake_host.hpp"
 
@@ -45,10 +45,10 @@ constexpr size_t kRepeats = 60000;
 
 // A scene or controller brought up to its draws.
 struct Drive {
-    FakeHost* host = nullptr;    // the host it draws from
-    uint32_t stuck = 0;          // the value the source repeats, refused where it is drawn
-    int refusals = 0;            // draws that must give up on it in `step`
-    std::function<void()> step;  // reaches the draws
+    FakeHost* host = nullptr;             // the host it draws from
+    uint32_t stuck = 0;                   // the value the source repeats, refused where it is drawn
+    int refusals = 0;                     // draws that must give up on it in `step`
+    std::function<void()> step;           // reaches the draws
     std::function<void()> check = [] {};  // the smallest free value was taken
 };
 
@@ -128,7 +128,8 @@ const std::vector<Site>& sites()
              s.countdown = 7;
              s.answer_time = 7.0f;
              // Key "B": answer 1 (from 0) is right and never drops.
-             return Drive{&host, 1, 1, [&host, scene] { scene->update(host, 16); }, [scene] {
+             return Drive{&host, 1, 1, [&host, scene] { scene->update(host, 16); },
+                          [scene] {
                               EXPECT_EQ(scene->state().countdown, 6);
                               EXPECT_EQ(scene->state().answer_enabled, (std::array<bool, 4>{false, true, true, true}));
                           }};
@@ -136,7 +137,8 @@ const std::vector<Site>& sites()
         {"bcmgb01: a rock slot not already falling",
          [](FakeHost& host) {
              host.scene = "bcmgb01";
-             host.add_object({.name = "qj", .tag = "CHAR", .state_one = true, .bounds = ObjectRect{200, 300, 100, 150}});
+             host.add_object(
+                 {.name = "qj", .tag = "CHAR", .state_one = true, .bounds = ObjectRect{200, 300, 100, 150}});
              auto scene = std::make_shared<FallingRocksGame>();
              scene->enter(host);
              ClimbState& s = scene->state_mut();
@@ -165,7 +167,8 @@ const std::vector<Site>& sites()
              s.last_side = 1;
              s.spawn_interval = 1;
              s.spawn_time = 1;
-             return Drive{&host, 1, 2, [&host, scene] { scene->update(host, 0); }, [scene] {
+             return Drive{&host, 1, 2, [&host, scene] { scene->update(host, 0); },
+                          [scene] {
                               EXPECT_TRUE(scene->state().fish[0].active);
                               EXPECT_EQ(scene->state().last_side, 0);
                           }};
@@ -188,7 +191,8 @@ const std::vector<Site>& sites()
          [](FakeHost& host) {
              auto scene = std::make_shared<ChimesPuzzle>();
              // Stone 0 is never a column's first: every column gives up on it.
-             return Drive{&host, 0, 5, [&host, scene] { scene->enter(host); }, [scene] {
+             return Drive{&host, 0, 5, [&host, scene] { scene->enter(host); },
+                          [scene] {
                               for (size_t k = 0; k < kChimeColumns; ++k)
                                   EXPECT_EQ(scene->state().cells[chime_cell(k, 0)], static_cast<int16_t>(5 + k)) << k;
                           }};
@@ -196,7 +200,8 @@ const std::vector<Site>& sites()
         {"cbpuzb01: the parts not yet dealt",
          [](FakeHost& host) {
              auto scene = std::make_shared<PartsPuzzle>();
-             return Drive{&host, 7, 14, [&host, scene] { scene->enter(host); }, [scene] {
+             return Drive{&host, 7, 14, [&host, scene] { scene->enter(host); },
+                          [scene] {
                               std::array<int16_t, 15> parts = scene->state().part_numbers;
                               std::sort(parts.begin(), parts.end());
                               for (int16_t i = 0; i < 15; ++i) EXPECT_EQ(parts[static_cast<size_t>(i)], i);
@@ -206,7 +211,8 @@ const std::vector<Site>& sites()
          [](FakeHost& host) {
              auto scene = std::make_shared<DressingPuzzle>();
              // 5 is outfit 0, which always comes first: all four other outfits give up on it.
-             return Drive{&host, 5, 14 + 4, [&host, scene] { scene->enter(host); }, [scene] {
+             return Drive{&host, 5, 14 + 4, [&host, scene] { scene->enter(host); },
+                          [scene] {
                               EXPECT_EQ(scene->state().outfit_order, (std::array<int16_t, 5>{0, 1, 2, 3, 4}));
                           }};
          }},
@@ -214,7 +220,8 @@ const std::vector<Site>& sites()
          [](FakeHost& host) {
              auto scene = std::make_shared<MemoryGame>();
              // Stage 0: four faces in eight holes; face 0 fills the first two.
-             return Drive{&host, 0, 6, [&host, scene] { scene->deal_stage(host); }, [scene] {
+             return Drive{&host, 0, 6, [&host, scene] { scene->deal_stage(host); },
+                          [scene] {
                               for (size_t i = 0; i < 4; ++i)
                                   for (size_t j = 0; j < 2; ++j)
                                       EXPECT_EQ(scene->state().faces[i][j], static_cast<int16_t>(i)) << i << j;
@@ -237,7 +244,8 @@ const std::vector<Site>& sites()
              EXPECT_EQ(scene->base().round, 2);
              clear_messages(scene->base_mut());
              // 0: across, then anchor 0, outside the level's range, and cell 0, on the edge.
-             return Drive{&host, 0, 2, [&host, scene] { scene->update(host, 16); }, [&host, scene, dish] {
+             return Drive{&host, 0, 2, [&host, scene] { scene->update(host, 16); },
+                          [&host, scene, dish] {
                               const TrailState& s = scene->state();
                               EXPECT_EQ(s.built_level, 2);
                               // The smallest anchor in columns 5 to 11 from 130: 135, column 5.
@@ -261,10 +269,12 @@ const std::vector<Site>& sites()
              s.servo_time = 0;
              s.servo_interval = 0.001f;
              host.clear_calls();
-             return Drive{&host, 0, 1, [&host, scene] { scene->update(host, 16); }, [&host, scene] {
+             return Drive{&host, 0, 1, [&host, scene] { scene->update(host, 16); },
+                          [&host, scene] {
                               ASSERT_TRUE(scene->state().pins[1]);
-                              EXPECT_EQ(host.trace_of({"restart_anim"}),
-                                        std::vector<std::string>{fmt::format("restart_anim({})", *scene->state().pins[1])});
+                              EXPECT_EQ(
+                                  host.trace_of({"restart_anim"}),
+                                  std::vector<std::string>{fmt::format("restart_anim({})", *scene->state().pins[1])});
                           }};
          }},
         {"zrmga01: a robot pair for each lane not taken by another",
@@ -275,7 +285,8 @@ const std::vector<Site>& sites()
                  for (int n = 0; n < count; ++n) world->robot(name, {0, 0, 0}, {100, 60});
              host.world = std::move(world->host.world);
              auto scene = std::make_shared<BoatCrossing>();
-             return Drive{&host, 0, 3, [&host, scene] { scene->layout_boat_lanes(host); }, [scene] {
+             return Drive{&host, 0, 3, [&host, scene] { scene->layout_boat_lanes(host); },
+                          [scene] {
                               EXPECT_EQ(scene->state().lane_pairs, (std::array<int16_t, 4>{0, 1, 2, 3}));
                           }};
          }},
@@ -286,7 +297,8 @@ const std::vector<Site>& sites()
              SodaAlleyState& s = alley->scene.state_mut();
              s.phase = 1;
              s.wave_clock = s.wave_interval = 0;
-             return Drive{&alley->host, 0, 3, [alley] { alley->scene.update(alley->host, 0); }, [alley] {
+             return Drive{&alley->host, 0, 3, [alley] { alley->scene.update(alley->host, 0); },
+                          [alley] {
                               for (size_t n = 1; n < 4; ++n) EXPECT_TRUE(alley->actor(alley->robots[n]).active) << n;
                           }};
          }},
@@ -300,7 +312,8 @@ const std::vector<Site>& sites()
              s.cans[0].sprite = alley->host.add_object({.name = "can", .sprite = true});
              s.cans[0].on = true;
              s.can_clock = s.can_interval = 0;
-             return Drive{&alley->host, 0, 2, [alley] { alley->scene.update(alley->host, 0); }, [alley] {
+             return Drive{&alley->host, 0, 2, [alley] { alley->scene.update(alley->host, 0); },
+                          [alley] {
                               const SodaAlleyState& s = alley->scene.state();
                               EXPECT_TRUE(s.cans[1].on);
                               EXPECT_EQ(s.cans[1].x, 210.0f);
@@ -308,29 +321,9 @@ const std::vector<Site>& sites()
          }},
         {"cbmgc01: a robot waiting to be sent",
          [](FakeHost& host) {
-             ActorWorld w;
-             w.anims = test::any_anims();
-             w.idle_variety_off = true;
-             Actor p = new_actor(true, "LABP", "tamsrope");
-             p.position = {350, 250, 0};
-             p.sprite_size = {100, 100};
-             p.mode = 2;
-             if (auto c = make_player_controller(p)) p.controller = std::move(c);
-             w.player = push_actor(w, std::move(p));
-             std::vector<size_t> bots;
-             for (int i = 0; i < 10; ++i) {
-                 const bool jelly = i >= 8;
-                 Actor a = read_tagged_actor_record(
-                     "LBOT", test::robot_record({.tag = "LBOT",
-                                                 .name = jelly ? "jellybot" : "orbot",
-                                                 .mode = 2,
-                                                 .param1 = static_cast<int16_t>(jelly ? 1 : 0),
-                                                 .width = 40,
-                                                 .height = 40}));
-                 if (auto c = make_robot_controller(a)) a.controller = std::move(c);
-                 bots.push_back(push_actor(w, std::move(a)));
-             }
-             host.world = std::move(w);
+             test::LassoActors made = test::lasso_actors();
+             const std::vector<size_t> bots = made.bots;
+             host.world = std::move(made.world);
              host.add_object({.name = "rope1", .tag = "ROPE", .bounds = ObjectRect{20, 20, 20, 20}});
              host.cursor = {100, 100};
              auto scene = std::make_shared<LassoGame>();
@@ -365,17 +358,14 @@ const std::vector<Site>& sites()
              kelp.last_cheer = 1;
              press_player_action_key(t->w, t->host);
              // 1 is the rate of 20 frames a second and the last cheer.
-             return Drive{&t->host, 1, 2,
-                          [t] {
-                              t->until([&] {
-                                  return t->kind<KelpController>().vine_state != KelpController::kFlying;
-                              });
-                          },
-                          [t, vines] {
-                              EXPECT_EQ(t->kind<KelpController>().vines_caught, 2);
-                              EXPECT_EQ(t->host.object(vines[2])->anim_rate, 15.0f);
-                              EXPECT_EQ(t->kind<KelpController>().last_cheer, 0);
-                          }};
+             return Drive{
+                 &t->host, 1, 2,
+                 [t] { t->until([&] { return t->kind<KelpController>().vine_state != KelpController::kFlying; }); },
+                 [t, vines] {
+                     EXPECT_EQ(t->kind<KelpController>().vines_caught, 2);
+                     EXPECT_EQ(t->host.object(vines[2])->anim_rate, 15.0f);
+                     EXPECT_EQ(t->kind<KelpController>().last_cheer, 0);
+                 }};
          }},
     };
     return table;
