@@ -159,13 +159,25 @@ std::vector<uint8_t> main_archive()
         arrow.rect(35, 35 + j, 1, 1, rgb555(0, 0, 0));
         arrow.rect(35 + j * 2 / 3, 35 + j, 1, 1, rgb555(0, 0, 0));
     }
-    return write_omt({
-        canvas_entry(1, "namemenu", namemenu),
-        canvas_entry(2, "smallmenu", smallmenu),
-        canvas_entry(3, "news01", news01),
-        canvas_entry(4, "news02", news02),
+    std::vector<OmtWriterEntry> entries{
+        canvas_entry(1, "namemenu", namemenu), canvas_entry(2, "smallmenu", smallmenu),
+        canvas_entry(3, "news01", news01),     canvas_entry(4, "news02", news02),
         canvas_entry(5, "arrow", arrow, true),
-    });
+    };
+    // The minigames' lives icons, left of the lives count; a scene's own art may
+    // hold one of the same name, which comes first.
+    uint32_t id = 6;
+    for (const auto& [name, colour] : {std::pair{"qjicon", rgb555(255, 160, 80)},
+                                       {"porvicon", rgb555(200, 140, 60)},
+                                       {"glimpicon", rgb555(150, 90, 200)},
+                                       {"oskelicon", rgb555(90, 160, 220)},
+                                       {"vrillicon", rgb555(120, 200, 90)},
+                                       {"tamsicon", rgb555(230, 110, 160)}}) {
+        Picture icon(30, 30, colour);
+        icon.frame(0, 0, 30, 30, 2, rgb555(40, 30, 20));
+        entries.push_back(canvas_entry(id++, name, icon));
+    }
+    return write_omt(entries);
 }
 
 // ---- sounds ----

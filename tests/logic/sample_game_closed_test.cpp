@@ -2,9 +2,9 @@
 // and scene logics can reach is a file (or an entry of one) of the folder.
 // The walk starts where the game starts (the boot movies and menu01) and
 // follows what each scene, script and logic names; the scene logics' own
-// steps, sounds and character animations come from playing each game scene
-// with its actors (their scripts included), first with the pointer and keys,
-// then to its end, won and lost, with the Story option on and off.
+// steps, sounds, pictures and character animations come from playing each
+// game scene with its actors (their scripts included), first with the pointer
+// and keys, then to its end, won and lost, with the Story option on and off.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -482,6 +482,16 @@ private:
                     } else if (call.name == "play_char_anim" || call.name == "load_char_anim") {
                         const FakeObject* o = args.size() >= 2 ? host.object(std::stoul(args[0])) : nullptr;
                         if (o) anim(o->name, args[1], from);
+                    } else if (call.name == "spawn_sprite") {
+                        // The scene's art first, then the game's shared pictures.
+                        need(folder_.has_entry("Sceneart/" + name + ".omt", "Canv", args[0]) ||
+                                 folder_.has_entry("qj3.omt", "Canv", args[0]),
+                             "picture " + args[0] + " of " + name, from);
+                    } else if (call.name == "spawn_sceneart_anim" && args.size() >= 2) {
+                        for (int f = 1; f <= std::stoi(args[1]); ++f)
+                            need(folder_.has_entry("Sceneart/" + name + ".omt", "Canv",
+                                                   fmt::format("{}{:02}", args[0], f)),
+                                 fmt::format("frame {}{:02} of {}", args[0], f, name), from);
                     }
                 }
             }
