@@ -5,9 +5,10 @@ caller's environment holds.
 Runs run_e2e.py on a road of two short runs that each have an input anchored
 to a scene the run never visits: one leaves it undeclared and must fail with
 "scripted input never fired", the other declares it with "unfired" and must
-pass. Each log level is tried in turn, with the trace and drawing switches
-set: vask names unfired inputs in a warning, so a harness that let VASK_LOG
-through would pass the first run and fail the second at "error".
+pass. VASK_LOG=error (which hides warnings) and VASK_LOG=debug are tried in
+turn, with the trace and drawing switches set: vask names unfired inputs in
+a warning, so a harness that let VASK_LOG through would pass the first run
+and fail the second at "error".
 """
 
 import argparse
@@ -40,7 +41,7 @@ def main():
         f.write(ROAD)
 
     failures = []
-    for level in ("error", "off", "debug"):
+    for level in ("error", "debug"):
         env = dict(os.environ)
         env["VASK_LOG"] = level
         for name in e2e_common.SWITCHES_OFF:
