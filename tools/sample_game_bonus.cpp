@@ -226,25 +226,28 @@ KitPicture robot_head(int frame, uint32_t metal)
     return p;
 }
 
-// A chopping hand, 320 x 260, keyed: an arm from one edge of the picture to a
-// flat hand. The logic puts a hand so that the point chopped lies at (280,
-// 230) of the left hand's picture and at (60, 230) of the right hand's; the
-// swing brings the hand down onto it by frame 5 and lifts it again. At rest
-// (frame 0) both hands are raised to y 60..90 of the picture, which the logic
-// puts at the top of the screen, clear of the score, clock and counters.
+// A chopping hand, 320 x 260, keyed: a flat hand on an arm that reaches up to
+// the picture's outer edge. The logic puts a hand so that the point chopped
+// lies at (280, 230) of the left hand's picture and at (60, 230) of the right
+// hand's; the swing brings the hand down onto it by frame 5 and lifts it
+// again. At rest (frame 0) the hand is raised to y 100..130 of the picture:
+// before the first chop the logic puts that above the field and below the
+// score, clear of the clock and counters; after a chop the hand hovers 130
+// pixels over the point chopped, its arm slanting up and away.
 KitPicture chop_hand(int frame, bool left, uint32_t sleeve)
 {
-    constexpr int kTop[8] = {60, 100, 140, 175, 200, 215, 205, 185};
+    constexpr int kTop[8] = {100, 130, 160, 190, 205, 215, 200, 170};
     const int top = kTop[frame], hand_x = left ? 255 : 35;
     KitPicture p(320, 260, kKitKey);
-    const int arm_x = left ? 0 : hand_x + 45, arm_w = left ? hand_x + 5 : 320 - arm_x;
-    p.rect(arm_x, top + 5, arm_w, 20, kChopInk).rect(arm_x, top + 7, arm_w, 16, sleeve);
+    const int edge_x = left ? 0 : 319, wrist_x = left ? hand_x + 5 : hand_x + 45;
+    p.line(edge_x, top - 70, wrist_x, top + 15, 20, kChopInk).line(edge_x, top - 70, wrist_x, top + 15, 14, sleeve);
     p.rect(hand_x, top, 50, 30, kChopInk).rect(hand_x + 2, top + 2, 46, 26, rgb555(240, 200, 160));
     const int thumb_x = left ? hand_x + 10 : hand_x + 26;
     return p.rect(thumb_x, top - 6, 14, 8, kChopInk).rect(thumb_x + 2, top - 4, 10, 6, rgb555(240, 200, 160));
 }
 
-// Stars over a chopped head, 40 x 30, keyed, turning over three frames.
+// Stars over a chopped head, 40 x 30, keyed, turning over six frames. They
+// play once: the game hides them when they stop.
 KitPicture chop_stars(int frame)
 {
     KitPicture p(40, 30, kKitKey);
@@ -305,9 +308,8 @@ SceneTable chop()
                                     .fps = 20,
                                     .z = 10});
     }
-    for (int f = 0; f < 3; ++f) s.pictures.emplace_back(numbered("stars", f + 1, f + 1, true)[0], chop_stars(f));
-    s.anims.push_back(
-        TableAnim{.name = "stars", .w = 40, .h = 30, .frames = 3, .fps = 10, .looping = true, .z = 5, .hidden = true});
+    for (int f = 0; f < 6; ++f) s.pictures.emplace_back(numbered("stars", f + 1, f + 1, true)[0], chop_stars(f));
+    s.anims.push_back(TableAnim{.name = "stars", .w = 40, .h = 30, .frames = 6, .fps = 10, .z = 5, .hidden = true});
     s.sounds = {{"cbbg", joined({numbered("tamselchop", 1, 3), numbered("qjchop", 1, 6), numbered("bonk", 1, 8),
                                  numbered("robohead", 1, 5)})},
                 {"tamsel", joined({{"tamseloh"}, numbered("tamselcomment", 1, 8)})},
