@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/text.hpp"
@@ -164,19 +165,16 @@ std::vector<uint8_t> main_archive()
         canvas_entry(3, "news01", news01),     canvas_entry(4, "news02", news02),
         canvas_entry(5, "arrow", arrow, true),
     };
-    // The minigames' lives icons, left of the lives count; a scene's own art may
-    // hold one of the same name, which comes first.
+    // The minigames' lives icons, faces of the characters whose lives count; a
+    // scene's own art may hold one of the same name, which comes first.
     uint32_t id = 6;
-    for (const auto& [name, colour] : {std::pair{"qjicon", rgb555(255, 160, 80)},
-                                       {"porvicon", rgb555(200, 140, 60)},
-                                       {"glimpicon", rgb555(150, 90, 200)},
-                                       {"oskelicon", rgb555(90, 160, 220)},
-                                       {"vrillicon", rgb555(120, 200, 90)},
-                                       {"tamsicon", rgb555(230, 110, 160)}}) {
-        Picture icon(30, 30, colour);
-        icon.frame(0, 0, 30, 30, 2, rgb555(40, 30, 20));
-        entries.push_back(canvas_entry(id++, name, icon));
-    }
+    entries.push_back(kit_qj_icon().entry(id++, "qjicon", true));
+    for (const auto& [name, face, hair] : {std::tuple{"porvicon", rgb555(200, 160, 120), rgb555(60, 60, 60)},
+                                           {"glimpicon", rgb555(120, 220, 120), rgb555(60, 150, 60)},
+                                           {"oskelicon", rgb555(230, 230, 220), rgb555(120, 120, 130)},
+                                           {"vrillicon", rgb555(160, 200, 240), rgb555(60, 80, 160)},
+                                           {"tamsicon", rgb555(240, 180, 160), rgb555(200, 60, 40)}})
+        entries.push_back(kit_lives_icon(face, hair).entry(id++, name, true));
     return write_omt(entries);
 }
 
