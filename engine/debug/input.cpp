@@ -76,7 +76,7 @@ std::optional<DebugInput> next_due_input(const World& world, DebugInputs& inputs
                 front.warned = true;
                 log_warn(kDebugInputLog,
                          "debug input {} waits for {} to start again: it started before the previous "
-                         "scene-anchored input fired (to time it from that input, write @+{})",
+                         "scene-anchored input fired (to time it from the previous input instead, write @+{})",
                          anchored_input_text(front), front.scene, front.seconds);
             }
             return std::nullopt;

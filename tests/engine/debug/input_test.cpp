@@ -134,10 +134,11 @@ TEST_F(HarnessSchedule, anchored_inputs_wait_for_their_scene_and_chain_on_the_pr
         (Events{{5, {"+KeyA"}}, {6, {"-KeyA"}}, {8, {"+KeyB"}}, {9, {"-KeyB"}}, {12, {"+KeyC"}}, {13, {"-KeyC"}}}));
     // b's wait for a later start is said once, as it begins; a, which waited
     // for the first start, and c, which follows b, are not.
-    EXPECT_EQ(log.count(LogLevel::warn, "vask::debug",
-                        "debug input Key(KeyB)@harnessmenu+0 waits for harnessmenu to start again: it started before "
-                        "the previous scene-anchored input fired (to time it from that input, write @+0)"),
-              1u);
+    EXPECT_EQ(
+        log.count(LogLevel::warn, "vask::debug",
+                  "debug input Key(KeyB)@harnessmenu+0 waits for harnessmenu to start again: it started before "
+                  "the previous scene-anchored input fired (to time it from the previous input instead, write @+0)"),
+        1u);
     EXPECT_EQ(log.count(LogLevel::warn, "vask::debug", "start again"), 1u);
 }
 
