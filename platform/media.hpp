@@ -4,6 +4,7 @@
 // null audio output that advances with the real clock).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,13 +71,13 @@ struct VideoProbe {
 };
 
 // The window opened before the app is built, so that the entry can stop with
-// the reason when it cannot open and can weigh the driver it opened on; the
-// video system starts once for both.
+// the reason when it cannot open. The video system starts once: `wanted` sees
+// the driver first and may decline the window (a run nobody would see).
 struct OpenedWindow {
     VideoProbe video;
-    std::shared_ptr<SdlWindow> window;  // none when it did not open
+    std::shared_ptr<SdlWindow> window;  // none when declined or when it did not open
 };
-OpenedWindow open_window(const Window& settings);
+OpenedWindow open_window(const Window& settings, const std::function<bool(const VideoProbe&)>& wanted);
 
 // System names other plugins may order against.
 inline constexpr const char* kCollectInput = "collect_input";

@@ -66,8 +66,10 @@ int main(int argc, char** argv)
         return 2;
     }
     // Opened here, not by the window plugin, so that a window that cannot
-    // open ends the program with the reason rather than an abort.
-    vask::OpenedWindow opened = vask::open_window(vask::game_window());
+    // open ends the program with the reason rather than an abort; a run that
+    // is refused on its driver alone opens none.
+    vask::OpenedWindow opened = vask::open_window(
+        vask::game_window(), [&](const vask::VideoProbe& video) { return !vask::display_refusal(video, line); });
     if (auto why = vask::display_refusal(opened.video, line)) {
         std::cerr << fmt::format("{}\n", *why);
         return 1;

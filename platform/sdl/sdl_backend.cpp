@@ -534,7 +534,7 @@ void SdlWindow::draw_only_when_read(bool on)
     impl_->pending_images.clear();
 }
 
-OpenedWindow open_window(const Window& settings)
+OpenedWindow open_window(const Window& settings, const std::function<bool(const VideoProbe&)>& wanted)
 {
     OpenedWindow out;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment variable when set
@@ -547,9 +547,11 @@ OpenedWindow open_window(const Window& settings)
     if (const char* name = SDL_GetCurrentVideoDriver()) out.video.driver = name;
     // Without a display SDL falls back to offscreen by itself.
     out.video.windowless = out.video.driver == "offscreen" || out.video.driver == "dummy";
-    std::string error;
-    out.window = SdlWindow::open(settings, false, error);
-    if (!out.window) out.video.window_error = error.empty() ? std::string("no reason given") : error;
+    if (wanted(out.video)) {
+        std::string error;
+        out.window = SdlWindow::open(settings, false, error);
+        if (!out.window) out.video.window_error = error.empty() ? std::string("no reason given") : error;
+    }
     // The window holds the video system on its own; this start was the only one.
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return out;

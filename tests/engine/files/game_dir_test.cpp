@@ -314,20 +314,8 @@ TEST(DebugSwitches, config_dir_and_progress_and_focus_pause)
     env.args = {"vask", "--config-dir"};
     EXPECT_EQ(debug_config_dir(env), std::nullopt);
 
-    env.uid.reset();
-    env.args = {"vask", "--progress", "p"};
-    EXPECT_EQ(debug_config_dir(env), dir / "vask-debug");
-}
-
-// A --progress that is not the last argument keeps the real users file and
-// settings out of the run, whatever follows it: the user asked for a debug run.
-TEST(DebugSwitches, progress_anywhere_but_last_takes_the_debug_folder)
-{
-    ScratchDir dir("gamedir-progress");
-    ProcessEnv env;
-    env.temp_dir = dir.path();
-    env.uid = 4243;
-    const fs::path progress = dir / "vask-debug-4243";
+    // A --progress that is not the last argument keeps the real users file and
+    // settings out of the run, whatever follows it: the user asked for a debug run.
     struct Case {
         std::vector<std::string> args;
         bool debug;
@@ -350,6 +338,10 @@ TEST(DebugSwitches, progress_anywhere_but_last_takes_the_debug_folder)
     // The game's settings and users file follow it.
     env.args = {"vask", "--progress", "--user", "3"};
     EXPECT_EQ(read_start_options(env).debug_config_dir, progress);
+
+    env.uid.reset();
+    env.args = {"vask", "--progress", "p"};
+    EXPECT_EQ(debug_config_dir(env), dir / "vask-debug");
 }
 
 TEST(DebugSwitches, a_planted_progress_folder_is_refused)
