@@ -109,7 +109,15 @@ void add_wall(SampleFiles& files)
 {
     files["Scenes/bcmgb01.scn3"] =
         write_scene({RecordBuilder(game_camera(1.0f)).f32(202, 0.05f).take(),
-                     kit_box({.tag = "PLAY", .name = "qj", .left = 290, .top = 330, .w = 60, .h = 100, .mode = 1})});
+                     // Facing the wall he climbs, his back to the viewer.
+                     kit_box({.tag = "PLAY",
+                              .name = "qj",
+                              .left = 290,
+                              .top = 330,
+                              .w = 60,
+                              .h = 100,
+                              .mode = 1,
+                              .heading = kFacingAway})});
     std::vector<OmtWriterEntry> art{tiles(rgb555(100, 90, 80), rgb555(80, 70, 60)).entry(1, "background")};
     const uint32_t colours[] = {rgb555(200, 120, 60), rgb555(160, 160, 60), rgb555(200, 80, 80)};
     const std::string names[] = {"rock", "rock1", "rock2"};

@@ -26,7 +26,17 @@ const std::vector<std::string> kQjVoices = joined({numbered("qjgood", 1, 6), num
 // the aiming arrow, the bowler and the ball.
 SceneTable bowling()
 {
-    SceneTable s{.name = "zrbg01", .top = rgb555(120, 80, 40), .bottom = rgb555(200, 160, 100)};
+    // The lane runs away from the viewer: the bowler waits at (-125, -505) and
+    // steps up to the foul line at depth -317, the ball rolls from depth -236
+    // and passes the pin rows between 550 and 950, the floor at height 0. The
+    // camera stands behind the bowler, looking down the lane 11 degrees from
+    // above, so the floor at those depths lies at the pins' feet (y 246 to 212)
+    // with the lane's left and right gutters at x 218 and 334, and the bowler
+    // stands clear above the aiming arrow.
+    SceneTable s{.name = "zrbg01",
+                 .camera = {.x = 70, .y = 625, .z = -2600, .pitch = 349, .focal = 1550},
+                 .top = rgb555(120, 80, 40),
+                 .bottom = rgb555(200, 160, 100)};
     struct Pin {
         int16_t x, y;
     };
@@ -44,14 +54,16 @@ SceneTable bowling()
                                     .z = static_cast<float>(300 - pins[n].y)});
     s.sprites.push_back(
         TableSprite{.name = "arrow", .x = 262, .y = 400, .w = 20, .h = 40, .colour = rgb555(255, 60, 60), .z = 20});
+    // The bowler faces down the lane as the logic turns him after each pick-up; the ball waits beside him.
     s.figures.push_back(
         {.name = "porvbowling",
-         .x = -150,
-         .y = -100,
-         .z = 900,
-         .scale = 60,
+         .x = -125,
+         .y = 0,
+         .z = -505,
+         .scale = 80,
+         .heading = 11377,
          .anims = {"idle1", "idle2", "bowl01", "bowl02", "pickup", "lose1", "lose2", "victory1", "victory2"}});
-    s.figures.push_back({.name = "bowlingwob", .x = -60, .y = -60, .z = 700, .scale = 20, .anims = {"idle1"}});
+    s.figures.push_back({.name = "bowlingwob", .x = -40, .y = 0, .z = -505, .scale = 30, .anims = {"idle1"}});
     for (const auto& [name, frames] : std::vector<std::pair<std::string, uint16_t>>{
              {"double1", 10}, {"spare1", 11}, {"split1", 14}, {"strike1", 14}, {"tripple1", 15}, {"4bag", 16}})
         s.art.push_back(TableArt{name, 150, 60, rgb555(255, 200, 40), frames});

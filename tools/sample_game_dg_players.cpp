@@ -188,7 +188,15 @@ void add_boxing(SampleFiles& files)
 {
     const std::vector<RecordBytes> records = {
         game_camera(1.0f),
-        kit_box({.tag = "DGPL", .name = "vrills", .left = 160, .top = 260, .w = 80, .h = 140, .mode = 10}),
+        // The fight steps the fighters along x and never turns them: their records face them at each other.
+        kit_box({.tag = "DGPL",
+                 .name = "vrills",
+                 .left = 160,
+                 .top = 260,
+                 .w = 80,
+                 .h = 140,
+                 .mode = 10,
+                 .heading = kFacingRight}),
         kit_box({.tag = "GBOT",
                  .name = "scurvybot",
                  .left = 400,
@@ -196,6 +204,7 @@ void add_boxing(SampleFiles& files)
                  .w = 80,
                  .h = 140,
                  .mode = 10,
+                 .heading = kFacingLeft,
                  .speed = 0.05f}),
     };
     KitPicture ring(640, 480, rgb555(40, 40, 60));

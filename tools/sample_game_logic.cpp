@@ -1,10 +1,10 @@
 // The sample game's swing game "kfmga01": qj (a KELP player) hangs from the
-// first of three swinging vines over a long beach; a click lets go, and the
-// hands catch the next vine when its rope passes through them. Each caught
-// vine scrolls the view 320 pixels to the left, 26 times, while the vine left
-// behind leap-frogs 960 pixels ahead: the vines hang 320 apart and the beach
+// first of three swinging vines over the sea; a click lets go, and the hands
+// catch the next vine when its rope passes through them. Each caught vine
+// scrolls the view 320 pixels to the left, 26 times, while the vine left
+// behind leap-frogs 960 pixels ahead: the vines hang 320 apart and the scene
 // is 26 scrolls wider than the screen, the view starting at its right end.
-// After the 26th vine qj drops to the sand and walks off the left edge. A
+// After the 26th vine qj drops to the beach and walks off the left edge. A
 // story minigame with lives (scene mode 1), reached with --scene kfmga01.
 #include <cmath>
 #include <cstdint>
@@ -82,8 +82,11 @@ void add_logic_files(std::map<std::string, std::vector<uint8_t>>& files)
         vine(first - 320, 15),
         vine(first - 640, 25),
     };
+    // Sea under the vines, so a missed vine drops qj into the water and out of
+    // view (his life goes once he is 400 pixels below the screen); the sand at
+    // the far end is where he lands after the last vine and walks off.
     KitPicture beach(kBeachLength, 480, rgb555(150, 200, 230));
-    beach.rect(0, 330, kBeachLength, 40, rgb555(40, 120, 160)).rect(0, 370, kBeachLength, 110, rgb555(220, 200, 140));
+    beach.rect(0, 330, kBeachLength, 150, rgb555(40, 120, 160)).rect(0, 370, 640, 110, rgb555(220, 200, 140));
     for (int x = 0; x < kBeachLength; x += 320) beach.rect(x + 100, 350, 120, 8, rgb555(230, 240, 250));
     std::vector<OmtWriterEntry> art{beach.entry(1, "background")};
     // Frames are numbered from 1, as the scene loader looks them up.

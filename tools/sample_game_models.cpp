@@ -306,8 +306,34 @@ std::vector<uint8_t> glimp_model_file()
     return model_file("glimp", m, true, false);
 }
 
+std::vector<uint8_t> glimp_standing_model_file()
+{
+    MeshBuilder m;
+    const MeshBuilder::BoxCells body{kBodySide, kBodySide, kBodySide, kBodySide, kBodySide};
+    const MeshBuilder::BoxCells ink{kShoe, kShoe, kShoe, kShoe, kShoe};
+    for (const double x : {-0.42, 0.22})
+        for (const double y : {-0.4, 0.7}) m.box({x, y, -kGlimpLegs}, {x + 0.2, y + 0.2, 0.0}, ink, 0);
+    m.box({-0.1, 1.0, 0.45}, {0.1, 1.3, 0.6}, body, 0);  // the tail, level with the back
+    return model_file("standing", m, true, false);
+}
+
+std::vector<uint8_t> bowling_ball_model_file()
+{
+    MeshBuilder m;
+    const MeshBuilder::BoxCells metal{kMetal, kMetal, kMetal, kMetal, kMetal};
+    const MeshBuilder::BoxCells ink{kShoe, kShoe, kShoe, kShoe, kShoe};
+    // Three boxes through one another round out a cube.
+    m.box({-0.5, -0.3, 0.2}, {0.5, 0.3, 0.8}, metal, 0);
+    m.box({-0.3, -0.5, 0.2}, {0.3, 0.5, 0.8}, metal, 0);
+    m.box({-0.3, -0.3, 0.0}, {0.3, 0.3, 1.0}, metal, 0);
+    for (const double x : {-0.17, 0.05}) m.box({x, -0.52, 0.58}, {x + 0.12, -0.5, 0.7}, ink, 0);
+    m.box({-0.06, -0.52, 0.36}, {0.06, -0.5, 0.48}, ink, 0);
+    return model_file("ball", m, true, false);
+}
+
 std::optional<std::vector<uint8_t>> own_model_file(std::string_view character)
 {
+    if (character == "bowlingwob") return bowling_ball_model_file();
     if (character == "glimp") return glimp_model_file();
     if (character == "qjboat") return boat_figure_model_file();
     if (character == "kelpbot") return robot_model_file();

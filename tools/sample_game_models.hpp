@@ -31,8 +31,18 @@ std::vector<uint8_t> robot_model_file();
 // half its height, so it looks the same seen upside down.
 inline constexpr float kGlimpHeight = 0.7f;
 std::vector<uint8_t> glimp_model_file();
+// The glimp's outfit "Models/People/glimp/standing_model.GR2": four legs
+// kGlimpLegs long under its belly and a raised tail, worn where it stands among
+// people seen from the front; without them it is a block lying on the floor.
+// The trail game's glimp goes without.
+inline constexpr float kGlimpLegs = 0.35f;
+inline constexpr std::string_view kGlimpStanding = "standing";
+std::vector<uint8_t> glimp_standing_model_file();
+// "bowlingwob_model.GR2": the bowling ball, a round ball one unit across
+// resting on its origin, with three finger holes.
+std::vector<uint8_t> bowling_ball_model_file();
 // The model of a character that is not a person (the glimp, QJ in his boat,
-// the kelp robot); none for people, who share the figure.
+// the kelp robot, the bowling ball); none for people, who share the figure.
 std::optional<std::vector<uint8_t>> own_model_file(std::string_view character);
 // "<name>_idle1.GR2": the head sways from side to side over two seconds.
 std::vector<uint8_t> figure_idle_file();

@@ -471,7 +471,8 @@ void add_story_scene(SampleFiles& files, const Area& area, const Game& game)
     bg.rect(0, 424, 640, 52, rgb555(16, 24, 48));  // where the captions go
     add_page(
         files, name,
-        write_scene({write_camera(c), kit_char("qj", -160, -100, 900, 60), kit_char(area.host, 100, -100, 900, 60)}),
+        write_scene({write_camera(c), kit_char("qj", -160, -100, 900, 60),
+                     kit_standing(area.host, 100, -100, 900, kFacingLeft)}),
         write_omt({bg.entry(1, "background")}),
         {area.name, std::string("On to the ") + game.label + "!", "Let us see what you can do."});
     files["Scripts/" + name + ".qj3"] = write_script_lines({{"caption", "none", "1", area.host},

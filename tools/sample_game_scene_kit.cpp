@@ -168,15 +168,30 @@ RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames
     return write_anim(r);
 }
 
-RecordBytes kit_char(std::string name, float x, float y, float z, float scale)
+RecordBytes kit_char(std::string name, float x, float y, float z, float scale, int16_t heading)
 {
     CharRecord c;
     c.name = std::move(name);
     c.x = x;
     c.y = y;
     c.z = z;
-    c.heading = 4096;  // facing the viewer
+    c.heading = heading;
     c.scale = scale;
+    return write_char(c);
+}
+
+RecordBytes kit_standing(std::string name, float x, float y, float z, int16_t side)
+{
+    if (name != "glimp") return kit_char(std::move(name), x, y, z);
+    constexpr float scale = 40;
+    CharRecord c;
+    c.name = std::move(name);
+    c.x = x;
+    c.y = y + kGlimpLegs * scale;  // on its legs, which reach below its origin
+    c.z = z;
+    c.heading = side;
+    c.scale = scale;
+    c.outfit = std::string(kGlimpStanding);
     return write_char(c);
 }
 
@@ -259,7 +274,7 @@ RecordBytes kit_box(const KitBox& b)
     const uint16_t version = item ? 16 : robot ? 23 : 18;
     RecordBuilder r(write_plain_record(b.tag, version, b.name));
     r.f32(42, b.left).f32(46, b.top).f32(50, 100.0f);  // box top-left, depth
-    r.i16(54, 4096).i16(60, b.w).i16(62, b.h);         // facing the viewer, size
+    r.i16(54, b.heading).i16(60, b.w).i16(62, b.h);    // heading, size
     put_box_view(r, box_view(b.h, item));
     if (!item) r.i16(112, b.mode);
     if (robot) r.f32(114, b.speed).i16(118, b.kind);
@@ -299,6 +314,11 @@ void add_figure(SampleFiles& files, std::string_view character, const std::vecto
     }
     if (auto own = own_model_file(c)) files[folder + "model.GR2"] = std::move(*own);
     files[folder + "model.omt"] = figure_texture_archive(figure_shirt(c));
+    if (c == "glimp") {
+        const std::string outfit = "Models/People/glimp/" + std::string(kGlimpStanding) + "_model.";
+        files[outfit + "GR2"] = glimp_standing_model_file();
+        files[outfit + "omt"] = files.at(folder + "model.omt");
+    }
     for (const std::string& anim : anims) files[folder + anim + ".GR2"] = files.at(folder + "idle1.GR2");
 }
 

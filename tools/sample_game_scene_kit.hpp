@@ -53,14 +53,25 @@ RecordBytes game_camera(float scene_mode, std::string music_track = {});
 RecordBytes kit_sprite(std::string name, float x, float y, float z, bool hidden = false, std::string action = {});
 RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames, int16_t fps, bool looping,
                      bool hidden = false);
-// A character facing the viewer (heading 4096).
-RecordBytes kit_char(std::string name, float x, float y, float z, float scale = 60);
+// Headings in 1/16384 turn: the sample's figures look along -y, so 4096 turns
+// them to face the viewer, 0 to look left, 8192 right and 12288 away.
+inline constexpr int16_t kFacingViewer = 4096, kFacingLeft = 0, kFacingRight = 8192, kFacingAway = 12288;
+
+// A character, facing the viewer unless told otherwise.
+RecordBytes kit_char(std::string name, float x, float y, float z, float scale = 60, int16_t heading = kFacingViewer);
+// A character standing among people in a scene seen from the front (a story
+// scene, a quiz studio): a person faces the viewer at scale 60; the glimp, a
+// long low creature, turns its side to the viewer (`side`: kFacingLeft or
+// kFacingRight) at two thirds of that, so it shows its whole length and head
+// in about the room a person takes.
+RecordBytes kit_standing(std::string name, float x, float y, float z, int16_t side);
 
 // A player, robot (LBOT, GBOT) or item box as the scene loader and the actor build read it.
 struct KitBox {
     std::string tag, name;
     float left = 0, top = 0;
     int16_t w = 60, h = 100, mode = 0;
+    int16_t heading = kFacingViewer;
     float speed = 0;   // robots
     int16_t kind = 0;  // robots: which kind of robot the scene makes of it
 };

@@ -62,11 +62,11 @@ uint16_t box_version(const std::string& tag)
 
 RecordBytes figure_record(const TableFigure& f)
 {
-    if (f.tag == "CHAR") return kit_char(f.name, f.x, f.y, f.z, f.scale);
+    if (f.tag == "CHAR") return kit_char(f.name, f.x, f.y, f.z, f.scale, f.heading);
     const uint16_t version = box_version(f.tag);
     RecordBuilder r(write_plain_record(f.tag, version, f.name));
     r.f32(42, f.left).f32(46, f.top).f32(50, 100.0f);  // box top-left, depth
-    r.i16(54, 4096).i16(60, f.w).i16(62, f.h);         // facing the viewer, size
+    r.i16(54, f.heading).i16(60, f.w).i16(62, f.h);    // heading, size
     put_box_view(r, box_view(f.h, !item_folder(f.tag).empty()));
     if (version > 16) r.i16(112, f.mode);
     if (!f.script.empty()) {
@@ -104,7 +104,7 @@ void add_flow_scripts(SampleFiles& files)
 
 void add_table_scene(SampleFiles& files, const SceneTable& t)
 {
-    // Characters stand in the 3D view, which needs the focal length the hub scenes use.
+    // Characters stand in the 3D view, which needs a focal length.
     const bool chars =
         std::any_of(t.figures.begin(), t.figures.end(), [](const TableFigure& f) { return f.tag == "CHAR"; });
     std::vector<RecordBytes> records{RecordBuilder(game_camera(t.mode))
@@ -112,7 +112,7 @@ void add_table_scene(SampleFiles& files, const SceneTable& t)
                                          .f32(10, t.camera.y)
                                          .f32(14, t.camera.z)
                                          .u16(18, t.camera.pitch)
-                                         .f32(24, chars ? 480.0f : 1.0f)
+                                         .f32(24, chars ? t.camera.focal : 1.0f)
                                          .take()};
     std::vector<OmtWriterEntry> art{background(t).entry(1, "background")};
     for (const auto& [name, picture] : t.pictures)

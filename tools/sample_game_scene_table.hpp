@@ -53,6 +53,7 @@ struct TableFigure {
     float x = 0, y = 0, z = 900, scale = 60;  // CHAR
     float left = 0, top = 0;                  // boxes: the box in logic pixels
     int16_t w = 60, h = 100, mode = 0;
+    int16_t heading = kFacingViewer;
     std::vector<std::string> anims{};
     std::string script{};  // GBOT and LBOT: the actor script it runs (Scripts/<script>.qj3)
 };
@@ -63,10 +64,12 @@ struct TableBank {
 };
 
 // Where the 3D camera of the scene's characters stands (camera record bytes
-// 6..19); the default is the one every game scene of the kit has.
+// 6..19) and its focal length in picture pixels (bytes 24..27); the default is
+// the one every game scene of the kit has.
 struct TableCamera {
     float x = 0, y = 0, z = 500;
     uint16_t pitch = 0;  // degrees
+    float focal = 480;
 };
 
 struct SceneTable {

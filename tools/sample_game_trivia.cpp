@@ -56,6 +56,8 @@ const std::array<HostBank, 5>& host_banks()
 }
 
 constexpr uint32_t kTriviaWhite = rgb555(255, 255, 255), kTriviaInk = rgb555(10, 10, 30);
+// Where the countdown signs stand; the board's frame is 10 pixels round them.
+constexpr float kBoardX = 260, kBoardY = 42;
 
 // Twelve questions, so a round of ten never repeats one: a sum to work out.
 // The right answer keeps the studio's place in every question: the round
@@ -80,7 +82,8 @@ std::vector<uint8_t> studio_art(const TriviaStudio& s)
     bg.rect(0, 300, 640, 80, s.floor);
     bg.rect(0, 380, 640, 100, rgb555(20, 30, 70));  // the answer desk under the four rows
     for (int y : {386, 409, 432, 455}) bg.frame(18, y - 2, 604, 22, 1, rgb555(90, 110, 170));
-    bg.rect(250, 10, 140, 80, kTriviaInk).frame(250, 10, 140, 80, 4, kTriviaWhite);  // the countdown board
+    // The countdown board, below the question count that the round writes at the top.
+    bg.rect(kBoardX - 10, kBoardY - 10, 140, 80, kTriviaInk).frame(kBoardX - 10, kBoardY - 10, 140, 80, 4, kTriviaWhite);
 
     std::vector<OmtWriterEntry> art{bg.entry(1, "background")};
     uint32_t id = 2;
@@ -108,20 +111,23 @@ std::vector<uint8_t> studio_art(const TriviaStudio& s)
 std::vector<uint8_t> studio_scene(const TriviaStudio& s)
 {
     // A focal length of 400 pixels shows the figures, 400 units in front of
-    // the camera, at one pixel per unit: the quiz master on the left, the lead
-    // character and the host on the right, the middle free for the boards.
+    // the camera, at one pixel per unit: the quiz master and the host on the
+    // left, the lead character on the right. The middle stays free for the
+    // boards and for the round's messages, centred at y 281, which run from
+    // x 177 to 460 for the longest ("Here is the first question").
     std::vector<RecordBytes> records{RecordBuilder(game_camera(5.0f)).f32(24, 400.0f).take()};
-    records.push_back(kit_anim("lights1", 150, 20, 90, 3, 6, true, true));
-    records.push_back(kit_anim("lights2", 430, 20, 90, 3, 4, true));
+    records.push_back(kit_anim("lights1", 150, kBoardY, 90, 3, 6, true, true));
+    records.push_back(kit_anim("lights2", 430, kBoardY, 90, 3, 4, true));
     records.push_back(kit_sprite("right", 240, 130, 80, true));
     records.push_back(kit_sprite("wrong", 240, 130, 80, true));
-    for (int n = 0; n <= 11; ++n) records.push_back(kit_sprite("sign" + std::to_string(n), 260, 20, 85, n != 11));
+    for (int n = 0; n <= 11; ++n)
+        records.push_back(kit_sprite("sign" + std::to_string(n), kBoardX, kBoardY, 85, n != 11));
     for (size_t i = 0; i < s.prizes.size(); ++i)
         records.push_back(
             kit_sprite(s.item_stem + std::to_string(s.prizes[i]), 500.0f + 56.0f * float(i), 95, 80, true));
-    records.push_back(kit_char("triviabot", -210, -100, 900));
-    records.push_back(kit_char("qj", 160, -100, 900));
-    records.push_back(kit_char(s.host, 260, -100, 900));
+    records.push_back(kit_char("triviabot", -278, -100, 900));
+    records.push_back(kit_standing(s.host, -192, -100, 900, kFacingRight));
+    records.push_back(kit_char("qj", 220, -100, 900));
     return write_scene(records);
 }
 

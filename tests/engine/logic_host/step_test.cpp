@@ -9,6 +9,7 @@
 #include "engine/core/logic_components.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/screens/ui.hpp"
+#include "engine/world_engine/view.hpp"
 #include "logic/actors/players/player.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"
