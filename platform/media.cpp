@@ -52,9 +52,12 @@ void WindowPlugin::build(App& app) const
         return;
     }
     if (!world.has_resource<FolderDialog>()) world.insert_resource(FolderDialog{make_system_folder_picker()});
-    std::string error;
-    std::shared_ptr<SdlWindow> window = SdlWindow::open(primary_window, false, error);
-    if (!window) fatal("could not open the window: {}", error);
+    std::shared_ptr<SdlWindow> window = opened;
+    if (!window) {
+        std::string error;
+        window = SdlWindow::open(primary_window, false, error);
+        if (!window) fatal("could not open the window: {}", error);
+    }
     // The system decides the real drawable size and scale factor.
     Window& w = world.get<Window>(entity);
     window->query_size(w.resolution.physical_width, w.resolution.physical_height, w.resolution.scale_factor);
@@ -108,7 +111,7 @@ void DefaultPlugins::build(App& app) const
     if (!app.has_plugin<TimePlugin>()) app.add_plugin<TimePlugin>();
     app.add_plugin(AssetPlugin{});
     app.add_plugin(InputPlugin{});
-    app.add_plugin(WindowPlugin{primary_window, backend});
+    app.add_plugin(WindowPlugin{primary_window, backend, opened});
     app.add_plugin(RenderPlugin{backend});
     app.add_plugin(AudioPlugin{backend});
 }

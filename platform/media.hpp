@@ -4,6 +4,8 @@
 // null audio output that advances with the real clock).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/window.hpp"
@@ -11,6 +13,7 @@
 namespace vask {
 
 class App;
+class SdlWindow;
 
 enum class MediaBackend : uint8_t { Windowed, Headless };
 
@@ -26,10 +29,13 @@ struct InputPlugin {
 };
 
 // The primary window entity; windowed, also the SDL window, its events (a
-// frame hook) and its settings (Last).
+// frame hook) and its settings (Last). Windowed, it takes `opened` when the
+// entry opened the window already (open_window), else opens it and stops
+// the program when it cannot.
 struct WindowPlugin {
     Window primary_window;
     MediaBackend backend = MediaBackend::Windowed;
+    std::shared_ptr<SdlWindow> opened = nullptr;
     void build(App& app) const;
 };
 
@@ -51,17 +57,27 @@ struct AudioPlugin {
 struct DefaultPlugins {
     Window primary_window;
     MediaBackend backend = MediaBackend::Windowed;
+    std::shared_ptr<SdlWindow> opened = nullptr;  // for WindowPlugin
     void build(App& app) const;
 };
 
-// What the video system would show the game on, found before the window opens.
+// What the video system shows the game on, found as the window opens.
 struct VideoProbe {
-    std::string driver;       // the driver taken ("x11", "offscreen", ...); empty when none starts
-    std::string error;        // why none starts
-    bool windowless = false;  // a driver that shows nothing (offscreen, dummy)
-    bool asked = false;       // named by SDL_VIDEODRIVER rather than fallen back to
+    std::string driver;          // the driver taken ("x11", "offscreen", ...); empty when none starts
+    std::string error;           // why none starts
+    bool windowless = false;     // a driver that shows nothing (offscreen, dummy)
+    bool asked = false;          // named by SDL_VIDEODRIVER rather than fallen back to
+    std::string window_error{};  // why the window did not open on the driver; empty when it did
 };
-VideoProbe probe_video();
+
+// The window opened before the app is built, so that the entry can stop with
+// the reason when it cannot open. The video system starts once: `wanted` sees
+// the driver first and may decline the window (a run nobody would see).
+struct OpenedWindow {
+    VideoProbe video;
+    std::shared_ptr<SdlWindow> window;  // none when declined or when it did not open
+};
+OpenedWindow open_window(const Window& settings, const std::function<bool(const VideoProbe&)>& wanted);
 
 // System names other plugins may order against.
 inline constexpr const char* kCollectInput = "collect_input";

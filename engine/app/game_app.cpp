@@ -39,9 +39,9 @@ Window game_window()
     return window;
 }
 
-void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack)
+void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack, std::shared_ptr<SdlWindow> window)
 {
-    app.add_plugin(DefaultPlugins{game_window(), backend});
+    app.add_plugin(DefaultPlugins{game_window(), backend, std::move(window)});
     app.init_state(AppState::Intro);
     app.insert_resource(ClearColor{Color::black()});
     app.insert_resource(read_start_options(process_env()));
@@ -76,6 +76,10 @@ std::optional<std::string> display_refusal(const VideoProbe& video, const Comman
         "To run without a display, end the run with the harness options (README \"Scripted runs\"), e.g.\n"
         "  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16 vask --quit-at 10 --shot shot.png@5";
     if (video.driver.empty()) return fmt::format("no display found ({})\n{}", video.error, kHow);
+    // A driver that draws nothing at all (dummy) gets the way that works.
+    if (!video.window_error.empty())
+        return video.windowless ? fmt::format("could not open the window: {}\n{}", video.window_error, kHow)
+                                : fmt::format("could not open the window: {}", video.window_error);
     // --quit-at ends a run, and so does --screenshot once its shots are taken.
     if (!video.windowless || first_usable_value(line, "--quit-at") || line.screenshot) return std::nullopt;
     // Nothing would show, and nothing but a kill would end the run.

@@ -1,6 +1,7 @@
 // The application as the entry builds it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,13 +20,16 @@ Window game_window();
 // Intro, a black clear colour, GameFolder from the folder search, the fifteen
 // game plugins in their order, the start-up camera, and the pack carried by
 // the executable as Vfs (logging "game data: {}"); then the frame order and
-// the hooks are checked (check_wiring).
-void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack);
+// the hooks are checked (check_wiring). A windowed game takes `window` when
+// the entry opened it (open_window).
+void assemble_game(App& app, MediaBackend backend, std::optional<Vfs> pack,
+                   std::shared_ptr<SdlWindow> window = nullptr);
 
-// Why the game should not start on what `video` found, with how to run without
-// a display: no video at all, or a driver that shows nothing (SDL's fallback
-// without a display, or asked for) on a run that nothing ends (no usable
-// --quit-at, no --screenshot). None otherwise.
+// Why the game should not start on what opening its window found: no video at
+// all, a window that did not open, or a driver that shows nothing (SDL's
+// fallback without a display, or asked for) on a run that nothing ends (no
+// usable --quit-at, no --screenshot); with how to run without a display where
+// that helps. None otherwise.
 std::optional<std::string> display_refusal(const VideoProbe& video, const CommandLine& line);
 
 // Whether the window draws only the frames a screenshot reads: true for a run

@@ -60,23 +60,25 @@ int main(int argc, char** argv)
     }
 
     auto env = vask::ProcessEnv::capture(args, exe, vask::current_user_id());
-    if (auto why = vask::start_refusal(env, *embedded ? &**embedded : nullptr)) {
+    const vask::CommandLine line = vask::read_command_line(args);
+    if (auto why = vask::start_refusal(env, line, *embedded ? &**embedded : nullptr)) {
         std::cerr << fmt::format("{}\n", *why);
         return 2;
     }
-    const vask::VideoProbe video = vask::probe_video();
-    const vask::CommandLine line = vask::read_command_line(args);
-    if (auto why = vask::display_refusal(video, line)) {
+    // Opened here, not by the window plugin, so that a window that cannot
+    // open ends the program with the reason rather than an abort; a run that
+    // is refused on its driver alone opens none.
+    vask::OpenedWindow opened = vask::open_window(
+        vask::game_window(), [&](const vask::VideoProbe& video) { return !vask::display_refusal(video, line); });
+    if (auto why = vask::display_refusal(opened.video, line)) {
         std::cerr << fmt::format("{}\n", *why);
         return 1;
     }
-    vask::set_process_env(std::move(env));
-    vask::App app;
-    vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded));
     // Nobody sees these frames: drawing a software-rendered 1280 x 960 window
     // was most of the time of a scripted run.
-    if (auto* window = app.world().get_resource<vask::SdlWindowResource>();
-        window && vask::draws_only_read_frames(video, line))
-        window->window->draw_only_when_read(true);
+    if (vask::draws_only_read_frames(opened.video, line)) opened.window->draw_only_when_read(true);
+    vask::set_process_env(std::move(env));
+    vask::App app;
+    vask::assemble_game(app, vask::MediaBackend::Windowed, std::move(*embedded), std::move(opened.window));
     return app.run();
 }

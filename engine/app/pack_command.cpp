@@ -33,6 +33,10 @@ int run_pack_command(std::span<const std::string> args, const std::optional<fs::
         return 2;
     }
     const fs::path folder = normalize_game_dir(path_from_utf8(args[0]));
+    if (auto unreachable = unreachable_folder_reason(folder)) {
+        err << fmt::format("{}: {}\n", path_text(folder), *unreachable);
+        return 1;
+    }
     if (!is_game_dir(folder)) {
         err << fmt::format("{} does not look like the installed game (expected qj3.omt, Scenes/, Sceneart/)\n",
                            path_text(folder));

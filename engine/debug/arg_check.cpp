@@ -27,8 +27,7 @@ std::optional<std::string> single_value_problem(std::string_view option, std::st
 {
     if (option == "--at" && !parse_debug_float(value)) return "not a number of seconds";
     if (option == "--burst" && !parse_decimal<uint32_t>(value, false)) return "not a count";
-    if (option == "--quit-at" && !parse_debug_time(value))
-        return "not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)";
+    if (option == "--quit-at") return debug_time_problem(value);
     if (option == "--state" && value != "launcher" && value != "loading" && value != "playing")
         return "not launcher, loading or playing";
     if (option == "--user" && !parse_debug_user(value)) return "not a user slot from 0 to 5";
@@ -119,11 +118,8 @@ std::vector<std::string> check_command_line(std::span<const std::string> args)
         const size_t at = value.rfind('@');
         if (at == std::string_view::npos) {
             out.push_back(fmt::format("ignored {} {}: no @time", a, value));
-        } else if (!parse_debug_time(value.substr(at + 1))) {
-            out.push_back(
-                fmt::format("ignored {} {}: {} is not a time: seconds (5), +seconds, a scene (menu01) "
-                            "or a scene and seconds (menu01+2)",
-                            a, value, value.substr(at + 1)));
+        } else if (const auto why = debug_time_problem(value.substr(at + 1))) {
+            out.push_back(fmt::format("ignored {} {}: {} is {}", a, value, value.substr(at + 1), *why));
         }
     }
     return out;

@@ -98,17 +98,49 @@ std::optional<float> parse_debug_float(std::string_view text)
     return value;
 }
 
-std::optional<DebugTime> parse_debug_time(std::string_view text)
+namespace {
+
+constexpr std::string_view kTimeForms =
+    "not a time: seconds (5), +seconds, a scene (menu01) or a scene and seconds (menu01+2)";
+
+// Scene names are file names of the game's own ("menu01", "dgmgc02"); a name
+// with anything else ("@" from "@+1") can never start, so waiting for it would
+// keep the run going for ever.
+bool is_scene_name(std::string_view name)
 {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+// The time of `text`, or why there is none in `why`.
+std::optional<DebugTime> read_debug_time(std::string_view text, std::string& why)
+{
+    why = kTimeForms;
     if (text.empty()) return std::nullopt;
+    auto offset_after = [&](std::string_view number) -> std::optional<float> {
+        auto offset = parse_debug_float(number);
+        if (!offset) return std::nullopt;
+        // Before the start, or before the anchor: either would fire at once
+        // and look like a run that works.
+        if (*offset < 0.0f) {
+            why = "not a time: times are never negative";
+            return std::nullopt;
+        }
+        return offset;
+    };
     if (text.front() == '+') {
-        auto offset = parse_debug_float(text.substr(1));
+        auto offset = offset_after(text.substr(1));
         if (!offset) return std::nullopt;
         return DebugTime{true, std::string(), *offset};
     }
     float seconds = 0.0f;
     switch (read_float(text, seconds)) {
         case NumberKind::Finite:
+            if (seconds < 0.0f) {
+                why = "not a time: times are never negative";
+                return std::nullopt;
+            }
             return DebugTime{false, std::string(), seconds};
         case NumberKind::NonFinite:
             return std::nullopt;
@@ -119,10 +151,30 @@ std::optional<DebugTime> parse_debug_time(std::string_view text)
     // would wait for an activation that never comes.
     if (const char c = text.front(); (c >= '0' && c <= '9') || c == '.' || c == '-') return std::nullopt;
     const size_t plus = text.find('+');
+    const std::string_view name = text.substr(0, plus);
+    if (!is_scene_name(name)) {
+        why = fmt::format("not a time: {:?} is not a scene name (letters, digits, _ and -, as in menu01+2)", name);
+        return std::nullopt;
+    }
     if (plus == std::string_view::npos) return DebugTime{true, to_ascii_lower(text), 0.0f};
-    auto offset = parse_debug_float(text.substr(plus + 1));
+    auto offset = offset_after(text.substr(plus + 1));
     if (!offset) return std::nullopt;
-    return DebugTime{true, to_ascii_lower(text.substr(0, plus)), *offset};
+    return DebugTime{true, to_ascii_lower(name), *offset};
+}
+
+}  // namespace
+
+std::optional<DebugTime> parse_debug_time(std::string_view text)
+{
+    std::string why;
+    return read_debug_time(text, why);
+}
+
+std::optional<std::string> debug_time_problem(std::string_view text)
+{
+    std::string why;
+    if (read_debug_time(text, why)) return std::nullopt;
+    return why;
 }
 
 std::optional<DebugPoint> parse_point(std::string_view text)

@@ -117,8 +117,12 @@ std::optional<float> parse_debug_float(std::string_view text);
 // "12" or "2.5": absolute; "+1.5": after the previous anchored input;
 // "menu01+1": after menu01's activation (name lower-cased); "menu01": at it.
 // None when unusable (a non-number after "+", an empty text, a text that
-// starts like a number but is not one, such as "5s").
+// starts like a number but is not one, such as "5s", a negative number, a
+// scene name with other characters than letters, digits, "_" and "-").
 std::optional<DebugTime> parse_debug_time(std::string_view text);
+// Why parse_debug_time refuses `text` ("not a time: times are never
+// negative"); none when it takes it.
+std::optional<std::string> debug_time_problem(std::string_view text);
 
 // "x,y", split at the first comma, each side trimmed.
 std::optional<DebugPoint> parse_point(std::string_view text);

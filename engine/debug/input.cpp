@@ -48,6 +48,12 @@ DebugInputs schedule_debug_inputs(std::vector<TimedDebugInput> inputs)
 
 namespace {
 
+// "Click(282, 270)@menu01+1.5", as the command line scheduled it.
+std::string anchored_input_text(const AnchoredDebugInput& a)
+{
+    return fmt::format("{}@{}+{}", debug_input_text(a.input), a.scene, a.seconds);
+}
+
 // The next due input, taken out of the schedule; none when nothing is due yet.
 std::optional<DebugInput> next_due_input(const World& world, DebugInputs& inputs, float clock)
 {
@@ -57,13 +63,24 @@ std::optional<DebugInput> next_due_input(const World& world, DebugInputs& inputs
         return input;
     }
     if (inputs.anchored.empty()) return std::nullopt;
-    const AnchoredDebugInput& front = inputs.anchored.front();
+    AnchoredDebugInput& front = inputs.anchored.front();
     float anchor = inputs.last_anchor;
     if (!front.scene.empty()) {
         // An activation from before the previous anchored input fired belongs
         // to an earlier visit; the input waits for the next one.
         auto activated = activation_time(world, front.scene, inputs.last_anchor);
-        if (!activated) return std::nullopt;
+        if (!activated) {
+            // Meant for the same visit more often than for a later one: say
+            // why the run may never go on.
+            if (!front.warned && activation_time(world, front.scene, 0.0f)) {
+                front.warned = true;
+                log_warn(kDebugInputLog,
+                         "debug input {} waits for {} to start again: it started before the previous "
+                         "scene-anchored input fired (to time it from the previous input instead, write @+{})",
+                         anchored_input_text(front), front.scene, front.seconds);
+            }
+            return std::nullopt;
+        }
         anchor = *activated;
     }
     if (anchor + front.seconds > clock) return std::nullopt;
@@ -205,7 +222,7 @@ std::vector<std::string> unfired_debug_inputs(const DebugInputs& inputs)
     for (const auto& [seconds, input] : inputs.absolute)
         if (!is_quit(input)) out.push_back(fmt::format("{}@{}", debug_input_text(input), seconds));
     for (const AnchoredDebugInput& a : inputs.anchored)
-        if (!is_quit(a.input)) out.push_back(fmt::format("{}@{}+{}", debug_input_text(a.input), a.scene, a.seconds));
+        if (!is_quit(a.input)) out.push_back(anchored_input_text(a));
     return out;
 }
 

@@ -18,6 +18,7 @@ struct AnchoredDebugInput {
     std::string scene;  // lower-case; empty: the previous anchored input
     float seconds = 0.0f;
     DebugInput input;
+    bool warned = false;  // said that it waits for its scene to start again
 };
 
 // The schedule of scripted inputs; it only shrinks.

@@ -194,7 +194,11 @@ std::optional<std::string> unplayable_folder_reason(const fs::path& folder)
 
 std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embedded)
 {
-    const CommandLine line = read_command_line(env.args);
+    return start_refusal(env, read_command_line(env.args), embedded);
+}
+
+std::optional<std::string> start_refusal(const ProcessEnv& env, const CommandLine& line, const Vfs* embedded)
+{
     const bool at_once = line.state == "loading" || line.state == "playing";
     if (!line.data && !line.scene && !at_once && !embedded) return std::nullopt;
     std::optional<fs::path> folder;
@@ -267,7 +271,12 @@ std::optional<fs::path> debug_config_dir(const ProcessEnv& env, std::string* ref
 {
     const CommandLine line = read_command_line(env.args);
     if (line.config_dir) return path_from_utf8(*line.config_dir);
-    if (!line.progress) return std::nullopt;
+    // Whatever follows --progress, even another option that leaves it without
+    // a preset: the user asked for a debug run, and the real progress and
+    // settings must stay out of it.
+    const auto progress = std::find(env.args.begin() + std::min<size_t>(1, env.args.size()), env.args.end(),
+                                    std::string_view("--progress"));
+    if (progress == env.args.end() || progress + 1 == env.args.end()) return std::nullopt;
 
     // A shared temporary folder: the folder is the user's own and private, so
     // another user cannot plant or read the progress presets.

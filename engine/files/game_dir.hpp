@@ -79,7 +79,9 @@ StartFolder start_game_folder(const ProcessEnv& env);
 // lacking the first scene, menu01; --scene naming a scene the data lacks;
 // --state loading or playing with no game data at all. None when it can start,
 // and when nothing asks for the game at once (the launcher then says what is
-// wrong with the folder).
+// wrong with the folder). `line` is env.args as read_command_line reads them;
+// without it they are read here.
+std::optional<std::string> start_refusal(const ProcessEnv& env, const CommandLine& line, const Vfs* embedded);
 std::optional<std::string> start_refusal(const ProcessEnv& env, const Vfs* embedded);
 
 // The outcome of remembering a folder: an error when the write failed; a
@@ -100,10 +102,10 @@ SaveGameDirResult save_game_dir(const ProcessEnv& env, const std::filesystem::pa
 std::filesystem::path normalize_game_dir(const std::filesystem::path& folder);
 
 // The debug configuration folder: the argument after --config-dir; else, when
-// --progress has an argument, the per-user folder "vask-debug-<uid>" (POSIX)
-// or "vask-debug" (Windows) in the temporary folder, created private to the
-// user; none when neither is given, or when that folder is a link or cannot be
-// made private (`refusal` then says why).
+// --progress is followed by any argument (another option too), the per-user
+// folder "vask-debug-<uid>" (POSIX) or "vask-debug" (Windows) in the temporary
+// folder, created private to the user; none when neither is given, or when
+// that folder is a link or cannot be made private (`refusal` then says why).
 std::optional<std::filesystem::path> debug_config_dir(const ProcessEnv& env, std::string* refusal = nullptr);
 
 }  // namespace vask

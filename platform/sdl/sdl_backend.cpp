@@ -497,12 +497,16 @@ void SdlWindow::draw(World& world)
         query_size(pw, ph, s);
         RgbaImage img = impl_->renderer->read_window(pw, ph);
         for (const auto& path : shots->paths) {
+            // The whole path, so a relative name says which folder it went to.
+            std::error_code ec;
+            const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+            const std::string shown = path_text(ec ? path : whole);
             if (img.empty())
-                log_warn("vask::render", "screenshot {}: cannot read back {} x {} pixels", path_text(path), pw, ph);
+                log_warn("vask::render", "screenshot {}: cannot read back {} x {} pixels", shown, pw, ph);
             else if (auto err = save_image(img, path))
-                log_warn("vask::render", "screenshot {}: {}", path_text(path), *err);
+                log_warn("vask::render", "screenshot {}: {}", shown, *err);
             else
-                log_info("vask::render", "screenshot saved to {}", path_text(path));
+                log_info("vask::render", "screenshot saved to {}", shown);
         }
         shots->paths.clear();
     }
@@ -530,20 +534,26 @@ void SdlWindow::draw_only_when_read(bool on)
     impl_->pending_images.clear();
 }
 
-VideoProbe probe_video()
+OpenedWindow open_window(const Window& settings, const std::function<bool(const VideoProbe&)>& wanted)
 {
-    VideoProbe out;
+    OpenedWindow out;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment variable when set
-    out.asked = asked && *asked;
+    out.video.asked = asked && *asked;
     leave_out_unreachable_wayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        out.error = SDL_GetError();
+        out.video.error = SDL_GetError();
         return out;
     }
-    if (const char* name = SDL_GetCurrentVideoDriver()) out.driver = name;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (const char* name = SDL_GetCurrentVideoDriver()) out.video.driver = name;
     // Without a display SDL falls back to offscreen by itself.
-    out.windowless = out.driver == "offscreen" || out.driver == "dummy";
+    out.video.windowless = out.video.driver == "offscreen" || out.video.driver == "dummy";
+    if (wanted(out.video)) {
+        std::string error;
+        out.window = SdlWindow::open(settings, false, error);
+        if (!out.window) out.video.window_error = error.empty() ? std::string("no reason given") : error;
+    }
+    // The window holds the video system on its own; this start was the only one.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return out;
 }
 

@@ -122,12 +122,21 @@ TEST(AppTest, a_run_nobody_can_see_or_end_is_refused_with_how_to_run_without_a_d
     const VideoProbe fallback{"offscreen", "", true, false};
     const VideoProbe asked{"offscreen", "", true, true};
     const VideoProbe none{"", "No available video device", false, false};
+    // A driver that starts but opens no GL window: dummy draws nothing at all.
+    const VideoProbe dummy{"dummy", "", true, true, "OpenGL support is either not configured in SDL or not available"};
+    const VideoProbe no_gl{"x11", "", false, false, "no OpenGL 3.3 core context: GLXBadFBConfig"};
     using Args = std::vector<std::string>;
     struct Case {
         VideoProbe video;
         Args args;
         std::optional<std::string> first_line;
+        bool how = true;  // says how to run without a display
     } cases[] = {
+        {dummy,
+         {"vask", "--quit-at", "1"},
+         "could not open the window: OpenGL support is either not configured in SDL or not available"},
+        {dummy, {"vask"}, "could not open the window: OpenGL support is either not configured in SDL or not available"},
+        {no_gl, {"vask"}, "could not open the window: no OpenGL 3.3 core context: GLXBadFBConfig", false},
         {x11, {"vask"}, std::nullopt},
         {fallback, {"vask"}, "no display found (only SDL's offscreen video driver starts here)"},
         {fallback, {"vask", "--quit-at", "5s"}, "no display found (only SDL's offscreen video driver starts here)"},
@@ -145,8 +154,9 @@ TEST(AppTest, a_run_nobody_can_see_or_end_is_refused_with_how_to_run_without_a_d
         ASSERT_EQ(why.has_value(), c.first_line.has_value());
         if (!why) continue;
         EXPECT_EQ(why->substr(0, why->find('\n')), *c.first_line);
-        EXPECT_NE(why->find("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16 vask --quit-at"),
-                  std::string::npos);
+        EXPECT_EQ(why->find("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VASK_FIXED_DT_MS=16 vask --quit-at") !=
+                      std::string::npos,
+                  c.how);
     }
 }
 

@@ -62,7 +62,18 @@ TEST(CommandLineCheck, every_option_and_value_that_will_not_be_used_is_named)
          {"ignored --pack: it must come first (vask --pack <game folder> <output.exe>)",
           "ignored /g: not an option, nor the value of one", "ignored out.exe: not an option, nor the value of one"}},
         {{"vask", "--quit-at", "5s"},
-         {"ignored --quit-at 5s: not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)"}},
+         {"ignored --quit-at 5s: not a time: seconds (5), +seconds, a scene (menu01) or a scene and seconds "
+          "(menu01+2)"}},
+        // Times that would fire at once, or never, and look like a run that works.
+        {{"vask", "--quit-at", "-1"}, {"ignored --quit-at -1: not a time: times are never negative"}},
+        {{"vask", "--quit-at", "menu01+-0.5"}, {"ignored --quit-at menu01+-0.5: not a time: times are never negative"}},
+        {{"vask", "--quit-at", "@+1"},
+         {"ignored --quit-at @+1: not a time: \"@\" is not a scene name (letters, digits, _ and -, as in menu01+2)"}},
+        {{"vask", "--shot", "a.png@-2"}, {"ignored --shot a.png@-2: -2 is not a time: times are never negative"}},
+        {{"vask", "--key", "esc@+-1"}, {"ignored --key esc@+-1: +-1 is not a time: times are never negative"}},
+        {{"vask", "--click", "1,1@menu 01+1"},
+         {"ignored --click 1,1@menu 01+1: menu 01+1 is not a time: \"menu 01\" is not a scene name (letters, "
+          "digits, _ and -, as in menu01+2)"}},
         {{"vask", "--click", "320,240@1s"},
          {"ignored --click 320,240@1s: 1s is not a time: seconds (5), +seconds, a scene (menu01) or a scene and "
           "seconds (menu01+2)"}},
@@ -90,7 +101,7 @@ TEST(CommandLineCheck, every_option_and_value_that_will_not_be_used_is_named)
 TEST(CommandLineCheck, a_rejected_value_does_not_count_as_the_first)
 {
     const std::string bad_time =
-        "ignored --quit-at 5s: not a time: seconds (5), a scene (menu01) or a scene and seconds (menu01+2)";
+        "ignored --quit-at 5s: not a time: seconds (5), +seconds, a scene (menu01) or a scene and seconds (menu01+2)";
     struct Case {
         std::vector<std::string> args;
         std::string option;

@@ -39,7 +39,18 @@ TEST(HarnessTimes, every_form_of_a_time_text)
     } cases[] = {
         {"12", at(12)},
         {"2.5", at(2.5f)},
-        {"-1", at(-1)},
+        {"0", at(0)},
+        {"-0", at(0)},
+        {"Dg_mgc-02+0.25", after("dg_mgc-02", 0.25f)},
+        // Before the start or before the anchor: it would fire at once.
+        {"-1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"menu01+-1", std::nullopt},
+        // A scene that no game names: it would be waited for for ever.
+        {"@+1", std::nullopt},
+        {"@", std::nullopt},
+        {"menu 01+1", std::nullopt},
+        {"scenes/menu01", std::nullopt},
         {"1e1", at(10)},
         {"+1.5", after("", 1.5f)},
         {"+0", after("", 0)},

@@ -122,6 +122,7 @@ TEST_F(HarnessSchedule, two_clicks_and_a_chord_due_together)
 
 TEST_F(HarnessSchedule, anchored_inputs_wait_for_their_scene_and_chain_on_the_previous_one)
 {
+    LogCapture log;
     activations_ = {{3, "harnessmenu"}, {8, "HarnessMenu"}};
     start({"vask", "--key", "a@harnessmenu+0.03", "--key", "b@harnessmenu", "--key", "c@+0.05"});
     run(14);
@@ -131,14 +132,25 @@ TEST_F(HarnessSchedule, anchored_inputs_wait_for_their_scene_and_chain_on_the_pr
     EXPECT_EQ(
         events(),
         (Events{{5, {"+KeyA"}}, {6, {"-KeyA"}}, {8, {"+KeyB"}}, {9, {"-KeyB"}}, {12, {"+KeyC"}}, {13, {"-KeyC"}}}));
+    // b's wait for a later start is said once, as it begins; a, which waited
+    // for the first start, and c, which follows b, are not.
+    EXPECT_EQ(
+        log.count(LogLevel::warn, "vask::debug",
+                  "debug input Key(KeyB)@harnessmenu+0 waits for harnessmenu to start again: it started before "
+                  "the previous scene-anchored input fired (to time it from the previous input instead, write @+0)"),
+        1u);
+    EXPECT_EQ(log.count(LogLevel::warn, "vask::debug", "start again"), 1u);
 }
 
 TEST_F(HarnessSchedule, an_anchored_input_that_never_comes_blocks_only_the_anchored_queue)
 {
+    LogCapture log;
     start({"vask", "--key", "a@harnessnever", "--key", "b@+0", "--key", "c@0.05"});
     run(8);
     EXPECT_EQ(events(), (Events{{4, {"+KeyC"}}, {5, {"-KeyC"}}}));
     EXPECT_EQ(app_->world().resource<const DebugInputs>().anchored.size(), 2u);
+    // Waiting for a first start is no mistake to warn about.
+    EXPECT_FALSE(log.contains(LogLevel::warn, "vask::debug", "start again"));
 }
 
 TEST_F(HarnessSchedule, inputs_left_when_the_program_ends_are_named_in_one_warning)

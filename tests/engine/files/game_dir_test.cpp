@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/files/start_options.hpp"
 #include "tools/pack_fixture.hpp"
 
 namespace vask {
@@ -312,6 +313,31 @@ TEST(DebugSwitches, config_dir_and_progress_and_focus_pause)
     EXPECT_EQ(debug_config_dir(env), fs::path("/cfg"));
     env.args = {"vask", "--config-dir"};
     EXPECT_EQ(debug_config_dir(env), std::nullopt);
+
+    // A --progress that is not the last argument keeps the real users file and
+    // settings out of the run, whatever follows it: the user asked for a debug run.
+    struct Case {
+        std::vector<std::string> args;
+        bool debug;
+    } cases[] = {
+        {{"vask", "--progress", "--user", "3"}, true},
+        {{"vask", "--progress", "--no-focus-pause"}, true},
+        {{"vask", "--user", "3", "--progress", "--data", "/g"}, true},
+        {{"vask", "--progress", "--progress"}, true},
+        {{"vask", "--progress", "everything"}, true},
+        {{"vask", "--user", "3", "--progress"}, false},
+        {{"vask", "--event", "--progress@1"}, false},
+        {{"--progress", "vask"}, false},  // the program's own name
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        env.args = c.args;
+        EXPECT_EQ(debug_config_dir(env), c.debug ? std::optional(progress) : std::nullopt)
+            << ::testing::PrintToString(c.args);
+    }
+    // The game's settings and users file follow it.
+    env.args = {"vask", "--progress", "--user", "3"};
+    EXPECT_EQ(read_start_options(env).debug_config_dir, progress);
 
     env.uid.reset();
     env.args = {"vask", "--progress", "p"};

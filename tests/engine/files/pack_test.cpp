@@ -216,6 +216,10 @@ TEST_F(PackWriter, command_checks_its_arguments_and_the_folder)
         EXPECT_EQ(r.err, usage);
         EXPECT_EQ(r.out, "");
     }
+    auto missing = run({(dir / "elsewhere").string(), (dir / "o.exe").string()}, exe());
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, (dir / "elsewhere").string() + ": no such folder\n");
+    fs::create_directory(dir / "elsewhere");
     auto bad = run({(dir / "elsewhere").string(), (dir / "o.exe").string()}, exe());
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.err, (dir / "elsewhere").string() +
