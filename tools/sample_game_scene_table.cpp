@@ -115,8 +115,10 @@ void add_table_scene(SampleFiles& files, const SceneTable& t)
                                          .f32(24, chars ? t.camera.focal : 1.0f)
                                          .take()};
     std::vector<OmtWriterEntry> art{background(t).entry(1, "background")};
-    for (const auto& [name, picture] : t.pictures)
-        art.push_back(picture.entry(static_cast<uint32_t>(art.size() + 1), name));
+    for (const auto& [name, picture] : t.pictures) {
+        const bool keyed = std::find(picture.px.begin(), picture.px.end(), kKitKey) != picture.px.end();
+        art.push_back(picture.entry(static_cast<uint32_t>(art.size() + 1), name, keyed));
+    }
 
     for (const TableSprite& s : t.sprites) {
         RecordBuilder r(kit_sprite(s.name, s.x, s.y, s.z, s.hidden, s.action));

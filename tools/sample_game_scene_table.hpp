@@ -83,7 +83,8 @@ struct SceneTable {
     std::vector<TableFigure> figures{};
     std::vector<TableArt> art{};
     // Pictures a scene draws itself; they take the place of the plain block
-    // that an object or animation frame of the same name would get.
+    // that an object or animation frame of the same name would get. Their
+    // kKitKey pixels are transparent.
     std::vector<std::pair<std::string, KitPicture>> pictures{};
     std::vector<TableBank> sounds{};   // a bank already written is left as it is
     std::vector<std::string> lines{};  // Text/<scene>

@@ -11,8 +11,8 @@
 #include "engine/logic_host/world_engine/world_engine.hpp"
 #include "engine/screens/ui.hpp"
 #include "logic/actors/char.hpp"
-#include "logic/actors/walker.hpp"
 #include "logic/actors/players/player.hpp"
+#include "logic/actors/walker.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"
 
