@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/actors/visuals.hpp"
 #include "engine/app/game_app.hpp"
 #include "engine/core/components.hpp"
 #include "engine/core/flow_requests.hpp"
@@ -16,10 +17,9 @@
 #include "engine/logic_host/logic_slot.hpp"
 #include "engine/logic_host/output.hpp"
 #include "engine/logic_host/runner.hpp"
-#include "engine/logic_host/visuals.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/state/app_state.hpp"
+#include "engine/world_engine/actor_slot.hpp"
 #include "logic/actors/char.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"

@@ -4,7 +4,7 @@
 // placements, depths, visibility, actor queries and changes through the
 // actor-world scope, and sound starts.
 //   BM_HostCallsFrame: one frame of 1,000 calls per iteration; microseconds per frame.
-#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/world_engine/world_engine.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +16,11 @@
 #include "engine/core/components.hpp"
 #include "engine/core/logic_components.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/logic_host/world_engine/scene_objects.hpp"
 #include "engine/scene/load.hpp"
 #include "engine/scene/plugin.hpp"
+#include "engine/world_engine/actor_slot.hpp"
+#include "engine/world_engine/resources.hpp"
+#include "engine/world_engine/scene_objects.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
 #include "platform/media.hpp"

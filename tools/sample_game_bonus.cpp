@@ -3,6 +3,7 @@
 // --scene <name>; every one ends in the end dialog (scene mode 5).
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -179,7 +180,7 @@ SceneTable trail()
     for (const char* block : {"blockhorizontal", "blockvertical", "endbottom", "endleft", "endright", "endtop",
                               "blockcorner1", "blockcorner2", "blockcorner3", "blockcorner4"})
         s.art.push_back(TableArt{block, 57, 57, rgb555(140, 100, 60)});
-    s.art.push_back(TableArt{"glimpicon", 30, 30, rgb555(120, 255, 120)});
+    s.pictures.emplace_back("glimpicon", kit_lives_icon(rgb555(120, 220, 120), rgb555(60, 150, 60)));
     s.sounds = {
         {"kfbg", joined({{"slime", "eat", "eat2", "eat3", "eat4"}, numbered("skid", 1, 3), numbered("crash", 1, 3)})},
         {"glimp", numbered("glimpcomment", 1, 10)}};
@@ -228,7 +229,7 @@ SceneTable dance()
     moves.push_back("idle1");
     // QJ dances right of the floor (about x 525..595), so no square's cue is behind him.
     s.figures.push_back({.name = "qjdance", .x = 190, .y = -120, .z = 900, .scale = 50, .anims = moves});
-    s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
+    s.pictures.emplace_back("qjicon", kit_qj_icon());
     s.sounds = {{"bcbg", joined({numbered("tone", 1, 12), {"buzz", "cheer"}})},
                 {"qj", joined({kQjVoices, {"qjaroundtown"}})},
                 {"oskelclari", {"oskelclari1"}}};
@@ -257,7 +258,7 @@ SceneTable rowboat()
                              .mode = 3,
                              .anims = {"idle1", "walk", "jump", "fall"},
                              .script = "fishjump"});
-    s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
+    s.pictures.emplace_back("qjicon", kit_qj_icon());
     s.sounds = {{"dgbg", joined({numbered("fall", 1, 3), numbered("land", 1, 3), {"row1"}})},
                 {"vrills", numbered("vrillscomment", 1, 9)},
                 {"qj", kQjVoices}};
@@ -274,51 +275,122 @@ void add_fish_script(SampleFiles& files)
         write_script_lines({{"idle", "2.2"}, {"startanim", "jump", "1"}, {"loop"}}, kDefaultScrambleKey);
 }
 
+// ---- chop ----
+
+constexpr uint32_t kChopInk = rgb555(20, 20, 30);
+
+// A robot head in a hole, 100 x 80, keyed. The logic restarts a head's run to
+// pop it up and again to sink it, six frame steps each: frame 0 shows the
+// empty hole, frames 1 to 6 the head rising to its full height, 7 to 11 sinking
+// (the run that ends past frame 11 drops back to frame 0). The logic counts a
+// chop inside x 32..73 and y 17..55 of a head shown from its third frame on.
+KitPicture robot_head(int frame, uint32_t metal)
+{
+    const int rise = frame <= 6 ? frame : 12 - frame;
+    constexpr int kRim = 64, kFull = 58;  // the hole's middle line; the head's height with its aerial
+    KitPicture p(100, 80, kKitKey);
+    p.oval(50, kRim, 42, 10, rgb555(60, 50, 40)).oval(50, kRim, 38, 8, rgb555(10, 8, 8));
+    if (rise == 0) return p;
+    const int top = kRim - kFull * rise / 6;
+    KitPicture head(100, 80, kKitKey);
+    head.rect(48, top, 4, 8, kChopInk).oval(50, top + 2, 4, 3, rgb555(250, 80, 60));  // the aerial
+    head.rect(26, top + 8, 48, kFull, kChopInk).rect(28, top + 10, 44, kFull, metal);
+    for (const int x : {34, 54})
+        head.rect(x, top + 18, 12, 10, kChopInk).rect(x + 2, top + 20, 8, 6, rgb555(255, 230, 60));
+    head.rect(36, top + 36, 28, 8, kChopInk);
+    for (int x = 40; x < 62; x += 6) head.rect(x, top + 37, 3, 6, rgb555(220, 220, 220));  // teeth
+    // Only what stands above the hole's middle shows; the rest is still in the hole.
+    for (int y = 0; y < kRim; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (const uint32_t v = head.px[size_t(y) * 100 + size_t(x)]; v != kKitKey)
+                p.px[size_t(y) * 100 + size_t(x)] = v;
+    return p;
+}
+
+// A chopping hand, 320 x 260, keyed: a flat hand on an arm that reaches up to
+// the picture's outer edge. The logic puts a hand so that the point chopped
+// lies at (280, 230) of the left hand's picture and at (60, 230) of the right
+// hand's; the swing brings the hand down onto it by frame 5 and lifts it
+// again. At rest (frame 0) the hand is raised to y 100..130 of the picture:
+// before the first chop the logic puts that above the field and below the
+// score, clear of the clock and counters; after a chop the hand hovers 130
+// pixels over the point chopped, its arm slanting up and away.
+KitPicture chop_hand(int frame, bool left, uint32_t sleeve)
+{
+    constexpr int kTop[8] = {100, 130, 160, 190, 205, 215, 200, 170};
+    const int top = kTop[frame], hand_x = left ? 255 : 35;
+    KitPicture p(320, 260, kKitKey);
+    const int edge_x = left ? 0 : 319, wrist_x = left ? hand_x + 5 : hand_x + 45;
+    p.line(edge_x, top - 70, wrist_x, top + 15, 20, kChopInk).line(edge_x, top - 70, wrist_x, top + 15, 14, sleeve);
+    p.rect(hand_x, top, 50, 30, kChopInk).rect(hand_x + 2, top + 2, 46, 26, rgb555(240, 200, 160));
+    const int thumb_x = left ? hand_x + 10 : hand_x + 26;
+    return p.rect(thumb_x, top - 6, 14, 8, kChopInk).rect(thumb_x + 2, top - 4, 10, 6, rgb555(240, 200, 160));
+}
+
+// Stars over a chopped head, 40 x 30, keyed, turning over six frames. They
+// play once: the game hides them when they stop.
+KitPicture chop_stars(int frame)
+{
+    KitPicture p(40, 30, kKitKey);
+    const int at[3][2] = {{6, 8}, {20, 4}, {32, 10}};
+    for (int k = 0; k < 3; ++k) {
+        const int x = at[(k + frame) % 3][0], y = at[(k + frame) % 3][1] + 8 * (k % 2);
+        p.rect(x - 4, y - 1, 9, 3, rgb555(255, 240, 60)).rect(x - 1, y - 4, 3, 9, rgb555(255, 240, 60));
+    }
+    return p;
+}
+
+// The field of holes, and a labelled panel under each number the game writes
+// on it: the round's clock (centred at y 32), hits (centred on x 285) and
+// misses (on x 360), both at y 141.
+KitPicture chop_background()
+{
+    const uint32_t wall = rgb555(90, 90, 110), field = rgb555(70, 70, 85), panel = rgb555(30, 30, 45),
+                   edge = rgb555(160, 160, 185), label = rgb555(255, 255, 255);
+    KitPicture p(640, 480, wall);
+    p.rect(11, 171, 619, 269, field).frame(9, 169, 623, 273, 2, edge);
+    p.rect(280, 6, 80, 48, panel).frame(280, 6, 80, 48, 2, edge).text_centred(320, 12, "TIME", 2, label);
+    p.rect(248, 106, 74, 56, panel).frame(248, 106, 74, 56, 2, edge).text_centred(285, 114, "HITS", 2, label);
+    p.rect(323, 106, 74, 56, panel).frame(323, 106, 74, 56, 2, edge).text_centred(360, 114, "MISSES", 2, label);
+    return p;
+}
+
 // Chop: twelve robot heads popping up in three rows, two hands and the stars.
 SceneTable chop()
 {
-    SceneTable s{.name = "cbbg01", .top = rgb555(90, 90, 110), .bottom = rgb555(60, 60, 70)};
-    const uint32_t colours[3] = {rgb555(200, 80, 80), rgb555(80, 200, 80), rgb555(80, 120, 220)};
-    for (int kind = 0; kind < 3; ++kind)
+    SceneTable s{.name = "cbbg01"};
+    s.pictures.emplace_back("background", chop_background());
+    const uint32_t metals[3] = {rgb555(200, 120, 110), rgb555(130, 190, 130), rgb555(130, 150, 210)};
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string name = "bot" + std::to_string(kind + 1);
+        for (int f = 0; f < 12; ++f)
+            s.pictures.emplace_back(numbered(name, f + 1, f + 1, true)[0], robot_head(f, metals[kind]));
         for (int n = 0; n < 4; ++n)
-            s.anims.push_back(TableAnim{.name = "bot" + std::to_string(kind + 1),
+            s.anims.push_back(TableAnim{.name = name,
                                         .x = static_cast<int16_t>(40 + 150 * n),
                                         .y = static_cast<int16_t>(180 + 85 * kind),
                                         .w = 100,
                                         .h = 80,
-                                        .colour = colours[kind],
                                         .frames = 12,
                                         .fps = 15,
-                                        .z = static_cast<float>(300 - 85 * kind)});
-    s.anims.push_back(TableAnim{.name = "hand2",
-                                .x = 0,
-                                .y = 0,
-                                .w = 120,
-                                .h = 160,
-                                .colour = rgb555(240, 200, 160),
-                                .frames = 8,
-                                .fps = 20,
-                                .z = 10});
-    s.anims.push_back(TableAnim{.name = "hand1",
-                                .x = 400,
-                                .y = 0,
-                                .w = 120,
-                                .h = 160,
-                                .colour = rgb555(240, 200, 160),
-                                .frames = 8,
-                                .fps = 20,
-                                .z = 10});
-    s.anims.push_back(TableAnim{.name = "stars",
-                                .x = 0,
-                                .y = 0,
-                                .w = 40,
-                                .h = 30,
-                                .colour = rgb555(255, 255, 0),
-                                .frames = 3,
-                                .fps = 10,
-                                .looping = true,
-                                .z = 5,
-                                .hidden = true});
+                                        .z = static_cast<float>(300 - 85 * kind),
+                                        .steps = 6});
+    }
+    // Tamsel's hand on the left, QJ's on the right.
+    for (const auto& [name, left, sleeve] :
+         {std::tuple{"hand2", true, rgb555(150, 80, 200)}, std::tuple{"hand1", false, rgb555(60, 170, 80)}}) {
+        for (int f = 0; f < 8; ++f)
+            s.pictures.emplace_back(numbered(name, f + 1, f + 1, true)[0], chop_hand(f, left, sleeve));
+        s.anims.push_back(TableAnim{.name = name,
+                                    .x = static_cast<int16_t>(left ? 0 : 400),
+                                    .w = 320,
+                                    .h = 260,
+                                    .frames = 8,
+                                    .fps = 20,
+                                    .z = 10});
+    }
+    for (int f = 0; f < 6; ++f) s.pictures.emplace_back(numbered("stars", f + 1, f + 1, true)[0], chop_stars(f));
+    s.anims.push_back(TableAnim{.name = "stars", .w = 40, .h = 30, .frames = 6, .fps = 10, .z = 5, .hidden = true});
     s.sounds = {{"cbbg", joined({numbered("tamselchop", 1, 3), numbered("qjchop", 1, 6), numbered("bonk", 1, 8),
                                  numbered("robohead", 1, 5)})},
                 {"tamsel", joined({{"tamseloh"}, numbered("tamselcomment", 1, 8)})},

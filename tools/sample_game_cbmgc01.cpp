@@ -15,6 +15,11 @@ namespace vask {
 
 namespace {
 
+// The ropes the robots come down: they start below the HUD's top row (the
+// lives count at y 13, the score below its label), their middles at y 65.
+constexpr int kLassoRopeX[3] = {40, 330, 700};
+constexpr int16_t kLassoRopeTop = 40, kLassoRopeLength = 50;
+
 // Four screens of rock in different shades, ropes and ladders drawn where
 // their objects are.
 KitPicture reef_background()
@@ -27,8 +32,14 @@ KitPicture reef_background()
         for (int y = y0 + 40; y < y0 + 480; y += 80)
             for (int x = x0 + (y / 80) % 2 * 40; x < x0 + 640; x += 80) p.rect(x, y, 40, 40, shades[s] ^ 0x0421u);
     }
-    for (const int x : {40, 330, 700}) p.rect(x, 20, 12, 90, rgb555(200, 180, 120));  // ropes
-    for (const int x : {560, 680, 1200}) {                                            // ladders
+    for (const int x : kLassoRopeX) {  // a twisted rope on a ring
+        p.oval(x + 6, kLassoRopeTop - 3, 5, 4, rgb555(40, 35, 30))
+            .oval(x + 6, kLassoRopeTop - 3, 3, 2, rgb555(110, 90, 70));
+        p.rect(x + 2, kLassoRopeTop, 8, kLassoRopeLength, rgb555(200, 180, 120));
+        for (int y = kLassoRopeTop + 4; y < kLassoRopeTop + kLassoRopeLength; y += 8)
+            p.rect(x + 2, y, 8, 2, rgb555(150, 130, 80));
+    }
+    for (const int x : {560, 680, 1200}) {  // ladders
         p.rect(x, 360, 6, 100, rgb555(170, 120, 60)).rect(x + 30, 360, 6, 100, rgb555(170, 120, 60));
         for (int y = 370; y < 460; y += 15) p.rect(x, y, 36, 4, rgb555(170, 120, 60));
     }
@@ -55,9 +66,9 @@ void add_lasso_files(SampleFiles& files)
                                    .speed = 0.05f,
                                    .kind = static_cast<int16_t>(jelly ? 1 : 0)}));
     }
-    records.push_back(kit_edge("ROPE", "rope1", 40, 20, 12, 90));
-    records.push_back(kit_edge("ROPE", "rope2", 330, 20, 12, 90));
-    records.push_back(kit_edge("ROPE", "rope3", 700, 20, 12, 90));
+    for (int n = 0; n < 3; ++n)
+        records.push_back(kit_edge("ROPE", "rope" + std::to_string(n + 1), static_cast<int16_t>(kLassoRopeX[n]),
+                                   kLassoRopeTop, 12, kLassoRopeLength));
     records.push_back(kit_edge("LADD", "ladder0", 560, 360, 36, 100, 0));
     records.push_back(kit_edge("LADD", "ladder1", 680, 360, 36, 100, 1));
     records.push_back(kit_edge("LADD", "ladder2", 1200, 360, 36, 100, 2));

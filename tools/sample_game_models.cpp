@@ -262,16 +262,34 @@ std::vector<uint8_t> figure_model_file()
     return model_file("figure", m, true, false);
 }
 
-std::vector<uint8_t> boat_figure_model_file()
+std::vector<uint8_t> boat_figure_model_file(double half_width, double half_length)
 {
     MeshBuilder m;
     add_figure_boxes(m);
-    // A hull across the figure's front, up to its waist, and a plank rim on top.
+    // A hull around the figure, up to its waist, and a plank rim on top.
     const MeshBuilder::BoxCells wood{kWood, kWood, kWood, kWood, kWood};
     const MeshBuilder::BoxCells rim{kShoe, kShoe, kShoe, kShoe, kShoe};
-    m.box({-1.2, -0.55, -0.1}, {1.2, 0.55, 0.55}, wood, 0);
-    m.box({-1.25, -0.6, 0.55}, {1.25, 0.6, 0.65}, rim, 0);
+    const double w = half_width, l = half_length;
+    m.box({-w, -l, -0.1}, {w, l, 0.55}, wood, 0);
+    m.box({-w - 0.05, -l - 0.05, 0.55}, {w + 0.05, l + 0.05, 0.65}, rim, 0);
     return model_file("boat", m, true, false);
+}
+
+std::vector<uint8_t> fish_model_file()
+{
+    MeshBuilder m;
+    const MeshBuilder::BoxCells body{kBodySide, kBodySide, kBodySide, kBodyEnd, kBodyEnd};
+    const MeshBuilder::BoxCells fin{kBodyEnd, kBodyEnd, kBodyEnd, kBodyEnd, kBodyEnd};
+    const MeshBuilder::BoxCells ink{kShoe, kShoe, kShoe, kShoe, kShoe};
+    // Centred on the middle of the figure's height, where a box shows its centre.
+    m.box({-0.9, -0.3, 0.65}, {0.5, 0.3, 1.35}, body, 0);
+    m.box({-1.1, -0.22, 0.75}, {-0.9, 0.22, 1.25}, body, 0);   // the snout
+    m.box({-0.3, -0.06, 1.35}, {0.2, 0.06, 1.55}, fin, 0);     // the back fin
+    m.box({-0.83, -0.33, 1.04}, {-0.65, -0.3, 1.22}, ink, 0);  // an eye on each side
+    m.box({-0.83, 0.3, 1.04}, {-0.65, 0.33, 1.22}, ink, 0);
+    m.box({0.5, -0.12, 0.85}, {0.75, 0.12, 1.15}, fin, 1);  // the tail
+    m.box({0.75, -0.08, 0.5}, {1.05, 0.08, 1.5}, fin, 1);
+    return model_file("fish", m, true, false);
 }
 
 std::vector<uint8_t> robot_model_file()
@@ -337,6 +355,10 @@ std::optional<std::vector<uint8_t>> own_model_file(std::string_view character)
     if (character == "glimp") return glimp_model_file();
     if (character == "qjboat") return boat_figure_model_file();
     if (character == "kelpbot") return robot_model_file();
+    // The rowboat game's boat turns side on as it rows: long from bow to stern,
+    // it then spans most of its 100 x 60 box (about 4 units at the box's scale).
+    if (character == "rowboat") return boat_figure_model_file(0.65, 1.9);
+    if (character == "fish01") return fish_model_file();
     return std::nullopt;
 }
 
@@ -400,6 +422,7 @@ uint32_t figure_shirt(std::string_view character)
         rgb555(220, 80, 60),  rgb555(60, 120, 220), rgb555(60, 170, 80),   rgb555(230, 170, 40),
         rgb555(150, 80, 200), rgb555(40, 170, 170), rgb555(230, 110, 170), rgb555(120, 120, 120)};
     if (character == "kim") return kShirts[0];
+    if (character == "fish01") return rgb555(250, 140, 40);  // a goldfish
     uint32_t h = 2166136261u;
     for (char ch : character) h = (h ^ static_cast<uint8_t>(ch)) * 16777619u;
     return kShirts[1 + h % (kShirts.size() - 1)];

@@ -21,9 +21,13 @@ inline constexpr float kFigureHeight = 2.0f;
 // "<name>_model.GR2" of the figure: a body, arms, a head with a nose and shoes,
 // the head on bone "arm" so that animations move it.
 std::vector<uint8_t> figure_model_file();
-// The figure sitting in a rowing boat whose hull runs across its front (2.5
-// units wide, up to its waist).
-std::vector<uint8_t> boat_figure_model_file();
+// The figure sitting in a rowing boat, the hull up to its waist: twice
+// `half_width` units across the figure, twice `half_length` from its front to
+// its back.
+std::vector<uint8_t> boat_figure_model_file(double half_width = 1.2, double half_length = 0.55);
+// A fish seen from its side at the game's heading 4096: head toward -x, an
+// eye on either side, a tail fin on bone "arm" so that its idle wags it.
+std::vector<uint8_t> fish_model_file();
 // A robot of the figure's size: a metal body and head, dark arms and eyes, an aerial.
 std::vector<uint8_t> robot_model_file();
 // "glimp_model.GR2": the glimp, a long low creature (2 units long, kGlimpHeight
@@ -42,7 +46,8 @@ std::vector<uint8_t> glimp_standing_model_file();
 // resting on its origin, with three finger holes.
 std::vector<uint8_t> bowling_ball_model_file();
 // The model of a character that is not a person (the glimp, QJ in his boat,
-// the kelp robot, the bowling ball); none for people, who share the figure.
+// the kelp robot, the bowling ball, the rowboat, the fish); none for people,
+// who share the figure.
 std::optional<std::vector<uint8_t>> own_model_file(std::string_view character);
 // "<name>_idle1.GR2": the head sways from side to side over two seconds.
 std::vector<uint8_t> figure_idle_file();

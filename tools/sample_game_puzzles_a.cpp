@@ -178,7 +178,7 @@ void draw_garment(KitPicture& p, std::initializer_list<Part> parts, uint32_t col
 KitPicture screen_shadow(int cx, int arms)
 {
     KitPicture p(140, 160, kKitKey);
-    const uint32_t shade = rgb555(150, 140, 130);
+    const uint32_t shade = rgb555(30, 20, 15);
     p.rect(cx - 10, 12, 20, 20, shade).rect(cx - 15, 34, 30, 60, shade);
     p.rect(cx - 12, 94, 10, 50, shade).rect(cx + 2, 94, 10, 50, shade);
     if (arms == 0) p.rect(cx - 23, 36, 8, 50, shade).rect(cx + 15, 36, 8, 50, shade);
@@ -192,8 +192,10 @@ void add_dressing_screen(SampleFiles& files)
     KitPicture bg(640, 480, rgb555(150, 110, 160));
     bg.rect(0, 380, 640, 100, rgb555(70, 50, 80));
 
+    // The screen's cloth is dark: the wanted outfit is written in the game's
+    // yellow across the middle of the picture, over the screen's left part.
     std::vector<OmtWriterEntry> art{bg.entry(1, "background"),
-                                    kit_block(300, 285, rgb555(230, 220, 200), rgb555(120, 90, 60)).entry(2, "screen")};
+                                    kit_block(300, 285, rgb555(70, 50, 40), rgb555(140, 100, 60)).entry(2, "screen")};
     std::vector<RecordBytes> records{figure_camera(), kit_sprite("screen", 294, 23, 90), dressing_grid()};
     uint32_t id = 3;
     // Piece n belongs to an outfit, told by its colour, and is its hat, shirt
@@ -267,11 +269,13 @@ void add_gadget_board(SampleFiles& files)
                                                                  {298, 303}}};
     KitPicture bg(640, 480, rgb555(60, 80, 120));
     bg.rect(120, 30, 320, 340, rgb555(90, 110, 150));
-    // Each place shows the number of its gadget, so a player can tell them apart.
+    // Each place, a dark socket, shows the number of its gadget in white, so a
+    // player can tell them apart.
     for (size_t i = 0; i < kPlaces.size(); ++i) {
         const int x = kPlaces[i][0], y = kPlaces[i][1], n = static_cast<int>(i) + 1;
-        bg.frame(x - 2, y - 2, 34, 34, 2, rgb555(200, 220, 255))
-            .digits(n < 10 ? x + 12 : x + 8, y + 10, std::to_string(n), 2, rgb555(150, 170, 210));
+        bg.rect(x, y, 30, 30, rgb555(30, 40, 70))
+            .frame(x - 2, y - 2, 34, 34, 2, rgb555(200, 220, 255))
+            .digits(n < 10 ? x + 12 : x + 8, y + 10, std::to_string(n), 2, kWhite);
     }
     bg.rect(0, 404, 640, 60, rgb555(40, 50, 80));  // the tray
 
@@ -310,7 +314,8 @@ void add_gadget_board(SampleFiles& files)
 // coordinates and the engine keeps scene objects in scene coordinates, so a
 // wider, scrolled machine would leave the tray out of sight. The marker's
 // fixed spots lie mostly beyond this screen; the steps whose marker falls on
-// it (10, 14 and 15) have their place right under it.
+// it (10, 14 and 15) have their place right under it, step 10's kept whole
+// inside the screen's right edge.
 void add_parts_machine(SampleFiles& files)
 {
     // Top-left corner of the place of each assembly step.
@@ -323,7 +328,7 @@ void add_parts_machine(SampleFiles& files)
                                                                  {110, 140},
                                                                  {180, 140},
                                                                  {250, 140},
-                                                                 {603, 313},
+                                                                 {597, 313},
                                                                  {40, 240},
                                                                  {110, 240},
                                                                  {180, 240},
@@ -337,7 +342,7 @@ void add_parts_machine(SampleFiles& files)
     // Each place shows its step (small, top left) and the number of the part
     // that fits there.
     KitPicture bg(640, 480, rgb555(70, 60, 50));
-    bg.rect(20, 16, 500, 360, rgb555(110, 100, 90)).rect(580, 300, 60, 76, rgb555(110, 100, 90));
+    bg.rect(20, 16, 500, 360, rgb555(110, 100, 90)).rect(576, 300, 60, 76, rgb555(110, 100, 90));
     for (size_t s = 0; s < kPlaces.size(); ++s) {
         const int x = kPlaces[s][0], y = kPlaces[s][1], part = kOrder[s] + 1, step = static_cast<int>(s) + 1;
         bg.frame(x - 3, y - 3, kPlaceW + 6, kPlaceH + 6, 2, rgb555(200, 190, 170))

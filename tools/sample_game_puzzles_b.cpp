@@ -211,44 +211,137 @@ SceneTable switches()
     return s;
 }
 
+// ---- balance ----
+
+constexpr uint32_t kBalanceInk = rgb555(30, 24, 16), kBalanceGold = rgb555(250, 200, 40),
+                   kBalanceBrass = rgb555(190, 150, 60);
+
+// Treasure n (1 to 15), 30 x 30, keyed: coins, gems, pearls, goblets, a crown,
+// a ring, a chest and a bar, each standing on the picture's lower edge.
+KitPicture treasure(int n)
+{
+    const uint32_t silver = rgb555(200, 205, 215);
+    const uint32_t gems[5] = {rgb555(220, 40, 50), rgb555(40, 190, 80), rgb555(50, 110, 230), rgb555(160, 60, 200),
+                              rgb555(250, 140, 30)};
+    const uint32_t gem = gems[n % 5];
+    KitPicture p(30, 30, kKitKey);
+    switch ((n - 1) % 8) {
+        case 0:  // a coin
+            p.oval(15, 17, 12, 12, kBalanceInk)
+                .oval(15, 17, 10, 10, n > 8 ? silver : kBalanceGold)
+                .oval(15, 17, 6, 6, kBalanceBrass);
+            break;
+        case 1:  // a cut gem
+            for (int y = 0; y < 24; ++y) {
+                const int half = y < 8 ? 6 + y : 13 - (y - 8) * 13 / 16;
+                p.rect(15 - half - 1, 5 + y, 2 * half + 2, 1, kBalanceInk).rect(15 - half, 5 + y, 2 * half, 1, gem);
+            }
+            p.rect(9, 9, 5, 3, rgb555(255, 255, 255));
+            break;
+        case 2:  // a pearl on a shell
+            p.oval(15, 26, 14, 4, rgb555(240, 180, 160))
+                .oval(15, 16, 10, 10, kBalanceInk)
+                .oval(15, 16, 9, 9, rgb555(245, 240, 250));
+            p.oval(11, 12, 3, 3, rgb555(255, 255, 255));
+            break;
+        case 3:  // a goblet
+            p.rect(5, 3, 20, 13, kBalanceInk)
+                .rect(7, 5, 16, 9, n > 8 ? silver : kBalanceGold)
+                .rect(13, 16, 4, 8, kBalanceInk);
+            p.rect(7, 24, 16, 5, kBalanceInk).rect(8, 25, 14, 3, n > 8 ? silver : kBalanceGold).rect(13, 8, 4, 4, gem);
+            break;
+        case 4:  // a crown
+            p.rect(3, 14, 24, 14, kBalanceInk).rect(5, 16, 20, 10, kBalanceGold);
+            for (const int x : {4, 13, 22}) p.rect(x, 5, 5, 10, kBalanceInk).rect(x + 1, 6, 3, 9, kBalanceGold);
+            p.rect(13, 19, 4, 4, gem);
+            break;
+        case 5:  // a ring with a stone
+            p.oval(15, 19, 11, 10, kBalanceInk).oval(15, 19, 9, 8, kBalanceGold).oval(15, 20, 6, 5, kKitKey);
+            p.rect(11, 4, 8, 7, kBalanceInk).rect(12, 5, 6, 5, gem);
+            break;
+        case 6:  // a small chest
+            p.rect(2, 8, 26, 21, kBalanceInk).rect(4, 10, 22, 17, rgb555(140, 80, 30)).rect(4, 15, 22, 3, kBalanceGold);
+            p.rect(13, 14, 4, 6, kBalanceGold);
+            break;
+        default:  // a bar
+            for (int y = 0; y < 12; ++y)
+                p.rect(6 - y / 2, 16 + y, 18 + y, 1, y == 0 || y == 11 ? kBalanceInk : kBalanceGold);
+            p.rect(6, 17, 18, 2, rgb555(255, 240, 150));
+            break;
+    }
+    return p;
+}
+
+// A pan, 145 x 80, keyed: a dish on three chains that meet at its top middle,
+// where the rod from the beam ends. The puzzle stands its items on two rows
+// at y 200 and 225 (the lower row on the dish) and moves them 12 pixels per
+// unit of weight difference.
+KitPicture balance_pan()
+{
+    KitPicture p(145, 80, kKitKey);
+    for (const int x : {6, 72, 138}) p.line(72, 2, x, 60, 2, kBalanceInk);
+    p.oval(72, 4, 4, 4, kBalanceInk).oval(72, 4, 2, 2, kBalanceBrass);
+    return p.oval(72, 64, 72, 12, kBalanceInk).oval(72, 62, 70, 10, kBalanceBrass).rect(2, 52, 141, 10, kKitKey);
+}
+
+// The sign of a tilt, 120 x 44: an arrow toward the heavier pan and one lit
+// block for each unit of difference (up to five).
+KitPicture tilt_sign(bool left, int t)
+{
+    KitPicture p(120, 44, rgb555(40, 34, 28));
+    p.frame(0, 0, 120, 44, 2, kBalanceBrass);
+    for (int k = 0; k < 12; ++k) {
+        const int x = left ? 6 + k : 113 - k;
+        p.rect(x, 22 - k, 1, 2 * k + 1, kBalanceGold);
+    }
+    for (int k = 0; k < 5; ++k) {
+        const int x = left ? 24 + 18 * k : 82 - 18 * k;
+        p.rect(x, 12, 14, 20, k < t ? rgb555(240, 80, 60) : rgb555(80, 70, 60));
+    }
+    return p;
+}
+
+// The scale standing in the middle (its beam level, the tilt told by the
+// sign above it) and the shelf the treasures stand on (the puzzle lines them
+// up at y 416, 30 pixels tall).
+KitPicture balance_background()
+{
+    const uint32_t wall = rgb555(70, 110, 100), floor = rgb555(50, 80, 70), wood = rgb555(150, 100, 50);
+    KitPicture p(640, 480, wall);
+    p.rect(0, 330, 640, 150, floor);
+    p.rect(314, 100, 12, 210, kBalanceInk).rect(316, 100, 8, 210, kBalanceBrass).rect(280, 306, 80, 12, kBalanceInk);
+    p.rect(124, 94, 394, 12, kBalanceInk).rect(126, 96, 390, 8, kBalanceBrass).oval(320, 100, 9, 9, kBalanceInk);
+    for (const int x : {128, 514}) p.rect(x - 1, 104, 3, 78, kBalanceInk);
+    p.rect(16, 446, 608, 10, kBalanceInk).rect(18, 447, 604, 7, wood);
+    for (const int x : {70, 560}) p.rect(x, 456, 10, 20, wood);
+    return p;
+}
+
 // Balance: fifteen treasures on the shelf, the two pans and the tilt signs.
 SceneTable balance()
 {
-    SceneTable s{.name = "dgpuzb01", .top = rgb555(100, 140, 120), .bottom = rgb555(70, 100, 80)};
-    for (int n = 1; n <= 15; ++n)
-        s.sprites.push_back(TableSprite{.name = "booty" + std::to_string(n),
-                                        .x = 0,
-                                        .y = 396,
-                                        .w = 30,
-                                        .h = 30,
-                                        .colour = shade(n - 1, 15),
-                                        .z = 20});
-    s.sprites.push_back(TableSprite{.name = "left",
-                                    .x = 56,
-                                    .y = 180,
-                                    .w = 145,
-                                    .h = 80,
-                                    .colour = rgb555(180, 150, 60),
-                                    .z = 60,
-                                    .action = "function 0"});
-    s.sprites.push_back(TableSprite{.name = "right",
-                                    .x = 442,
-                                    .y = 180,
-                                    .w = 145,
-                                    .h = 80,
-                                    .colour = rgb555(180, 150, 60),
-                                    .z = 60,
-                                    .action = "function 0"});
+    SceneTable s{.name = "dgpuzb01"};
+    s.pictures.emplace_back("background", balance_background());
+    for (int n = 1; n <= 15; ++n) {
+        s.pictures.emplace_back("booty" + std::to_string(n), treasure(n));
+        s.sprites.push_back(TableSprite{.name = "booty" + std::to_string(n), .y = 396, .w = 30, .h = 30, .z = 20});
+    }
+    for (const char* side : {"left", "right"}) {
+        s.pictures.emplace_back(side, balance_pan());
+        s.sprites.push_back(TableSprite{.name = side,
+                                        .x = static_cast<int16_t>(side[0] == 'l' ? 56 : 442),
+                                        .y = 180,
+                                        .w = 145,
+                                        .h = 80,
+                                        .z = 60,
+                                        .action = "function 0"});
+    }
     for (int t = 1; t <= 5; ++t)
-        for (const char* side : {"left", "right"})
-            s.sprites.push_back(TableSprite{.name = side + std::to_string(t),
-                                            .x = 250,
-                                            .y = 60,
-                                            .w = 140,
-                                            .h = 100,
-                                            .colour = shade(t, 6),
-                                            .z = 70,
-                                            .hidden = true});
+        for (const char* side : {"left", "right"}) {
+            s.pictures.emplace_back(side + std::to_string(t), tilt_sign(side[0] == 'l', t));
+            s.sprites.push_back(TableSprite{
+                .name = side + std::to_string(t), .x = 260, .y = 30, .w = 120, .h = 44, .z = 70, .hidden = true});
+        }
     s.sprites.push_back(
         TableSprite{.name = "arrowleft", .x = 5, .y = 390, .w = 30, .h = 40, .colour = rgb555(255, 255, 255), .z = 20});
     s.sprites.push_back(TableSprite{
@@ -287,7 +380,7 @@ SceneTable rowing()
                          .mode = 1,
                          .anims = {"walk", "crawl", "death1", "death2", "fall1"}});
     s.figures.push_back({.tag = "KBOT", .name = "kelpbot", .left = 420, .top = 250, .w = 60, .h = 90});
-    s.art.push_back(TableArt{"qjicon", 30, 30, rgb555(255, 160, 80)});
+    s.pictures.emplace_back("qjicon", kit_qj_icon());
     s.sounds = {{"kfmgb", {"rowloop"}}, {"gear", {"gearpickup"}}, {"munchy", {"munchy1"}}, kQj};
     s.lines = {"Row to the reef."};
     return s;

@@ -6,6 +6,7 @@
 // a won game leads through a short story scene ("{game}t01") to the next one.
 #include "tools/sample_game_road.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -162,10 +163,11 @@ RoadScene reef_map()
 {
     RoadScene s{"world01", "The Reef", rgb555(60, 160, 220), rgb555(20, 100, 140), "waves", "wotheme", {}};
     // Zandor Reef keeps its place at the lower left, where the hub's figure stands beside it.
-    const std::array<std::array<int16_t, 2>, 5> at = {{{40, 300}, {40, 150}, {230, 150}, {420, 150}, {420, 300}}};
+    // The buttons are wide enough for "Boulder Cliffs" with room on both sides.
+    const std::array<std::array<int16_t, 2>, 5> at = {{{25, 300}, {25, 150}, {225, 150}, {425, 150}, {425, 300}}};
     for (size_t a = 0; a < kAreas.size(); ++a)
         s.buttons.push_back(
-            {"scene " + std::string(kAreas[a].code) + "load01", kAreas[a].name, at[a][0], at[a][1], 180, 50});
+            {"scene " + std::string(kAreas[a].code) + "load01", kAreas[a].name, at[a][0], at[a][1], 190, 50});
     s.buttons.push_back({"scene menu01", "Menu", 20, 410, 120, 50});
     s.lines = {"The Reef", "Where to?"};
     s.hub = true;
@@ -343,10 +345,12 @@ std::vector<uint8_t> scene_art(const RoadScene& s)
     logo.text_centred(150, 18, s.title, 3, kBrown);
 
     std::vector<OmtWriterEntry> entries{bg.entry(1, "background"), logo.entry(2, "logo")};
+    // A round bubble: a thin rim with the sky seen through it and a shine at its upper left.
     for (uint16_t f = 1; f <= 3; ++f) {
         KitPicture b(40, 40, kKitKey);
         const int r = 6 + 4 * f;
-        b.rect(20 - r, 20 - r, 2 * r, 2 * r, rgb555(200, 240, 255)).frame(20 - r, 20 - r, 2 * r, 2 * r, 2, kRoadWhite);
+        b.oval(20, 20, r, r, rgb555(200, 240, 255)).oval(20, 20, r - 2, r - 2, kKitKey);
+        b.oval(20 - r / 2, 20 - r / 2, std::max(1, r / 4), std::max(1, r / 4), kRoadWhite);
         entries.push_back(b.entry(static_cast<uint32_t>(entries.size() + 1), "bubble0" + std::to_string(f), true));
     }
     for (const Marker& m : s.markers) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 #include <stdexcept>
 
@@ -75,6 +76,24 @@ KitPicture& KitPicture::frame(int x, int y, int rw, int rh, int t, uint32_t v)
     return rect(x + rw - t, y, t, rh, v);
 }
 
+KitPicture& KitPicture::oval(int cx, int cy, int rx, int ry, uint32_t v)
+{
+    if (rx <= 0 || ry <= 0) return *this;
+    const int64_t a = int64_t{rx} * rx, b = int64_t{ry} * ry;
+    for (int dy = -ry; dy <= ry; ++dy)
+        for (int dx = -rx; dx <= rx; ++dx)
+            if (int64_t{dx} * dx * b + int64_t{dy} * dy * a < a * b) rect(cx + dx, cy + dy, 1, 1, v);
+    return *this;
+}
+
+KitPicture& KitPicture::line(int x0, int y0, int x1, int y1, int t, uint32_t v)
+{
+    const int steps = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
+    for (int k = 0; k <= steps; ++k)
+        rect(x0 + (x1 - x0) * k / steps - t / 2, y0 + (y1 - y0) * k / steps - t / 2, t, t, v);
+    return *this;
+}
+
 KitPicture& KitPicture::digits(int x, int y, std::string_view text, int scale, uint32_t v)
 {
     // Segments a-g as bits 0-6: top, upper right, lower right, bottom, lower left, upper left, middle.
@@ -130,6 +149,20 @@ KitPicture kit_block(uint16_t w, uint16_t h, uint32_t fill, uint32_t edge)
     return p;
 }
 
+KitPicture kit_lives_icon(uint32_t face, uint32_t hair)
+{
+    const uint32_t ink = rgb555(20, 20, 30);
+    KitPicture p(30, 30, kKitKey);
+    p.rect(1, 3, 22, 25, ink).rect(2, 4, 20, 23, face).rect(2, 4, 20, 6, hair);
+    p.rect(6, 13, 3, 4, ink).rect(15, 13, 3, 4, ink).rect(8, 21, 8, 2, ink);
+    return p;
+}
+
+KitPicture kit_qj_icon()
+{
+    return kit_lives_icon(rgb555(240, 190, 150), rgb555(90, 50, 20));
+}
+
 RecordBytes game_camera(float scene_mode, std::string music_track)
 {
     CameraSpec c;
@@ -154,7 +187,7 @@ RecordBytes kit_sprite(std::string name, float x, float y, float z, bool hidden,
 }
 
 RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames, int16_t fps, bool looping,
-                     bool hidden)
+                     bool hidden, int16_t steps)
 {
     AnimRecord r;
     r.header.name = std::move(name);
@@ -164,6 +197,7 @@ RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames
     r.frame_count = frames;
     r.fps = fps;
     r.looping = looping;
+    r.step_limit = steps;
     if (hidden) r.header.condition = std::string(kStartsHidden);
     return write_anim(r);
 }

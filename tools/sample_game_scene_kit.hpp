@@ -36,6 +36,10 @@ struct KitPicture {
     KitPicture(uint16_t width, uint16_t height, uint32_t fill);
     KitPicture& rect(int x, int y, int rw, int rh, uint32_t v);
     KitPicture& frame(int x, int y, int rw, int rh, int t, uint32_t v);
+    // A filled ellipse of radii rx, ry around (cx, cy); a ring is two of them.
+    KitPicture& oval(int cx, int cy, int rx, int ry, uint32_t v);
+    // A straight stroke t pixels thick from (x0, y0) to (x1, y1).
+    KitPicture& line(int x0, int y0, int x1, int y1, int t, uint32_t v);
     // Digits 0-9 as seven-segment strokes, each cell 3 x 5 times scale.
     KitPicture& digits(int x, int y, std::string_view text, int scale, uint32_t v);
     // Text in the sample font's shapes; every character advances 4 * scale.
@@ -47,12 +51,20 @@ struct KitPicture {
 // A picture of one colour with a darker frame, the sample's look for pieces.
 KitPicture kit_block(uint16_t w, uint16_t h, uint32_t fill, uint32_t edge);
 
+// The HUD's lives icon, a face of the character whose lives count: 30 x 30,
+// keyed. The game puts the icon's right edge at x 320, where the "x {}" of
+// the lives count begins, so its right six columns stay clear.
+KitPicture kit_lives_icon(uint32_t face, uint32_t hair);
+// QJ's icon ("qjicon"): the sample figure's skin and hair.
+KitPicture kit_qj_icon();
+
 // The camera of a game scene: the scene mode sits at bytes 162..165 as a float.
 RecordBytes game_camera(float scene_mode, std::string music_track = {});
 
 RecordBytes kit_sprite(std::string name, float x, float y, float z, bool hidden = false, std::string action = {});
+// `steps` frame steps per run (0: the whole range), so each restart plays the next part of the frames.
 RecordBytes kit_anim(std::string name, float x, float y, float z, int16_t frames, int16_t fps, bool looping,
-                     bool hidden = false);
+                     bool hidden = false, int16_t steps = 0);
 // Headings in 1/16384 turn: the sample's figures look along -y, so 4096 turns
 // them to face the viewer, 0 to look left, 8192 right and 12288 away.
 inline constexpr int16_t kFacingViewer = 4096, kFacingLeft = 0, kFacingRight = 8192, kFacingAway = 12288;

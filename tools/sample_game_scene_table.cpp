@@ -114,7 +114,9 @@ void add_table_scene(SampleFiles& files, const SceneTable& t)
                                          .u16(18, t.camera.pitch)
                                          .f32(24, chars ? t.camera.focal : 1.0f)
                                          .take()};
-    std::vector<OmtWriterEntry> art{background(t).entry(1, "background")};
+    std::vector<OmtWriterEntry> art;
+    if (std::none_of(t.pictures.begin(), t.pictures.end(), [](const auto& p) { return p.first == "background"; }))
+        art.push_back(background(t).entry(1, "background"));
     for (const auto& [name, picture] : t.pictures) {
         const bool keyed = std::find(picture.px.begin(), picture.px.end(), kKitKey) != picture.px.end();
         art.push_back(picture.entry(static_cast<uint32_t>(art.size() + 1), name, keyed));
@@ -131,7 +133,7 @@ void add_table_scene(SampleFiles& files, const SceneTable& t)
         add_art(art, {s.name, s.w, s.h, s.colour, 0});
     }
     for (const TableAnim& a : t.anims) {
-        records.push_back(kit_anim(a.name, a.x, a.y, a.z, a.frames, a.fps, a.looping, a.hidden));
+        records.push_back(kit_anim(a.name, a.x, a.y, a.z, a.frames, a.fps, a.looping, a.hidden, a.steps));
         add_art(art, {a.name, a.w, a.h, a.colour, static_cast<uint16_t>(a.frames)});
     }
     for (const TableSpot& s : t.spots) {

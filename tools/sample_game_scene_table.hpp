@@ -39,6 +39,7 @@ struct TableAnim {  // ANIM
     bool looping = false;
     float z = 100;
     bool hidden = false;
+    int16_t steps = 0;  // frame steps per run; 0: the whole range
 };
 
 struct TableSpot {  // SPOT
@@ -83,8 +84,9 @@ struct SceneTable {
     std::vector<TableFigure> figures{};
     std::vector<TableArt> art{};
     // Pictures a scene draws itself; they take the place of the plain block
-    // that an object or animation frame of the same name would get. Their
-    // kKitKey pixels are transparent.
+    // that an object or animation frame of the same name would get (or, named
+    // "background", of the checked background). A picture
+    // with pixels of kKitKey is written keyed, so those pixels are clear.
     std::vector<std::pair<std::string, KitPicture>> pictures{};
     std::vector<TableBank> sounds{};   // a bank already written is left as it is
     std::vector<std::string> lines{};  // Text/<scene>

@@ -15,7 +15,7 @@
 #include "engine/debug/screenshots.hpp"
 #include "engine/debug/tracing.hpp"
 #include "engine/files/start_options.hpp"
-#include "engine/logic_host/hitboxes.hpp"
+#include "engine/logic_debug/hitboxes.hpp"
 #include "engine/state/app_state.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"

@@ -1,7 +1,7 @@
 #include "engine/logic_host/logic_slot.hpp"
 
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/world_engine/actor_slot.hpp"
+#include "engine/world_engine/world_engine.hpp"
 #include "platform/app.hpp"
 
 namespace vask {

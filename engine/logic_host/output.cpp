@@ -11,7 +11,7 @@
 #include "engine/core/ui_requests.hpp"
 #include "engine/files/font.hpp"
 #include "engine/logic_host/logic_slot.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/world_engine/world_engine.hpp"
 #include "platform/app.hpp"
 #include "platform/render.hpp"
 #include "platform/transform.hpp"

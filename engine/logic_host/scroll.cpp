@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/core/components.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/logic_host/world_engine/view.hpp"
+#include "engine/world_engine/actor_slot.hpp"
+#include "engine/world_engine/resources.hpp"
+#include "engine/world_engine/view.hpp"
 #include "platform/app.hpp"
 #include "platform/transform.hpp"
 

@@ -9,12 +9,12 @@
 #include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
 #include "engine/logic_host/logic_slot.hpp"
-#include "engine/logic_host/world_engine/sounds.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/screens/ui_dialog.hpp"
 #include "engine/screens/ui_sounds.hpp"
 #include "engine/script/runner.hpp"
 #include "engine/state/pause.hpp"
+#include "engine/world_engine/sounds.hpp"
 #include "platform/app.hpp"
 
 namespace vask {

@@ -7,10 +7,10 @@
 #include "base/arith.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/logic_host/logic_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
-#include "engine/logic_host/world_engine/sounds.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/state/game_state.hpp"
+#include "engine/world_engine/random.hpp"
+#include "engine/world_engine/sounds.hpp"
 #include "platform/app.hpp"
 
 namespace vask {

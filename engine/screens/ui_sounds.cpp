@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/components.hpp"
-#include "engine/logic_host/world_engine/sounds.hpp"
 #include "engine/state/pause.hpp"
+#include "engine/world_engine/sounds.hpp"
 #include "platform/app.hpp"
 
 namespace vask {

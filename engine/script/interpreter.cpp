@@ -15,15 +15,15 @@
 #include "engine/core/flow_requests.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/flow/steps.hpp"
-#include "engine/logic_host/debug_forms.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/logic_debug/debug_forms.hpp"
 #include "engine/scene/anim.hpp"
 #include "engine/script/fade.hpp"
 #include "engine/script/runner.hpp"
 #include "engine/script/sounds.hpp"
 #include "engine/state/condition.hpp"
 #include "engine/state/game_state.hpp"
+#include "engine/world_engine/script_actors.hpp"
+#include "engine/world_engine/world_engine.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -69,15 +69,10 @@ public:
 
     Next operator()(const cmd::SetChar& c)
     {
-        bool exists = host_.find_object_nth(c.character, 0).has_value();
-        if (!exists) {
-            if (const ActorWorld* actors = actor_world_ref(world_))
-                exists = find_actor_by_name(*actors, c.character).first;
-        }
+        const bool exists = host_.find_object_nth(c.character, 0).has_value() || actor_named(world_, c.character);
         if (exists) {
             r_.character = c.character;
-            // Actor sounds without a bank of their own play from this character's.
-            if (ActorWorld* actors = actor_world_mut(world_)) actors->character = c.character;
+            set_actor_sound_character(world_, c.character);
         } else {
             log_debug(kInterpreterLog, "script {}: setchar {}: no such object", r_.name, c.character);
         }
@@ -300,7 +295,7 @@ public:
     Next operator()(const C& c)
     {
         const ScriptCommand command{c};
-        const uint64_t seq = world_.resource<const ActorWorldSlot>().report_seq;
+        const uint64_t seq = actor_report_seq(world_);
         const auto outcome = run_actor_script_command(world_, command, r_.character.value_or(std::string()), seq);
         if (!outcome) {
             log_debug(kInterpreterLog, "script {}: no actors for {}", r_.name, debug_form(command));

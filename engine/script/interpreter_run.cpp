@@ -7,10 +7,10 @@
 
 #include "base/text.hpp"
 #include "engine/core/components.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/script/interpreter.hpp"
 #include "engine/script/runner.hpp"
+#include "engine/world_engine/script_actors.hpp"
+#include "engine/world_engine/view.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/app.hpp"
 #include "platform/audio.hpp"
@@ -22,13 +22,6 @@ namespace vask {
 namespace {
 
 constexpr std::string_view kInterpreterRunLog = "vask::script";
-
-bool report_arrived(const ActorWorldSlot& slot, const waits::ActorReport& w)
-{
-    for (const ReportEntry& entry : slot.reports)
-        if (entry.seq > w.after && entry.actor == w.actor && iequals(entry.text, w.report)) return true;
-    return false;
-}
 
 // Whether the wait is over this frame; counts timers down on the way.
 bool wait_over(World& world, ScriptRunner& runner, float frame_ms, double dt)
@@ -48,15 +41,13 @@ bool wait_over(World& world, ScriptRunner& runner, float frame_ms, double dt)
                        (!world.has<AudioSink>(w.entity) && !world.has<AudioPlayer>(w.entity));
             } else if constexpr (std::is_same_v<W, waits::ActorReport>) {
                 w.countdown -= static_cast<float>(dt);
-                const ActorWorldSlot& slot = world.resource<const ActorWorldSlot>();
-                if (report_arrived(slot, w)) return true;
+                if (actor_reported(world, w.actor, w.report, w.after)) return true;
                 if (w.countdown <= 0.0f) {
                     log_warn(kInterpreterRunLog, "script {}: actor {} never reported `{}`", runner.name, w.actor,
                              w.report);
                     return true;
                 }
-                const ActorWorld* actors = actor_world_ref(world);
-                return !actors || w.actor >= actors->actors.size();
+                return actor_row_missing(world, w.actor);
             } else if constexpr (std::is_same_v<W, waits::Scroll>) {
                 // NaN is not zero: the wait goes on.
                 return world.resource<const PendingScroll>().remaining == 0.0f;

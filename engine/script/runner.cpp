@@ -12,7 +12,7 @@
 #include "engine/core/trace.hpp"
 #include "engine/files/text_tables.hpp"
 #include "engine/files/vfs.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
+#include "engine/world_engine/script_actors.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/app.hpp"
 #include "platform/log.hpp"
@@ -72,7 +72,7 @@ void set_script_wait(ScriptRunner& runner, World& world, ScriptWait wait)
     // An actor whose report is no longer awaited must resume its own script on
     // that report again, or its script stalls.
     if (std::holds_alternative<waits::ActorReport>(runner.wait)) {
-        if (ActorWorld* actors = actor_world_mut(world)) clear_awaited_event(*actors);
+        clear_awaited_actor_report(world);
     }
     runner.wait = std::move(wait);
 }

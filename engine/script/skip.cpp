@@ -10,9 +10,9 @@
 #include "engine/av/caption.hpp"
 #include "engine/core/components.hpp"
 #include "engine/core/hooks.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
 #include "engine/script/interpreter.hpp"
 #include "engine/script/runner.hpp"
+#include "engine/world_engine/script_actors.hpp"
 #include "logic/actors/world.hpp"
 #include "logic/factory.hpp"
 #include "platform/app.hpp"
@@ -88,7 +88,7 @@ void skip_script(World& world)
 
     end_caption(world, false);
     set_script_wait(runner, world, waits::None{});
-    if (ActorWorld* actors = actor_world_mut(world)) clear_awaited_event(*actors);
+    clear_awaited_actor_report(world);
     world.insert_resource(ScriptStepping{});
     step_script(world, runner);
     world.remove_resource<ScriptStepping>();

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int32_t kCbbg01HudDepth = 10100;
 constexpr int16_t kRoundSeconds = 30;
+constexpr int32_t kHeadLastFrame = 11;  // a head's frames rise to the middle and sink to the last
 
 struct Rect {
     int32_t x, y, w, h;
@@ -354,6 +355,14 @@ void ChopGame::heads_step(EngineHost& host, float s)
             // No head pops up in the round's last second.
             s_.head_timer[h] -= s;
             if (s_.head_timer[h] <= 0) {
+                // A chop left the head's animation on its rising frames, or
+                // running backwards: unmended, every later pop would only
+                // flick up and drop back, and the head could hardly be hit again.
+                host.set_anim_range(*head, 0, kHeadLastFrame);
+                if (host.anim_reversed(*head)) {
+                    const float forwards[] = {0.0f};
+                    host.object_command(*head, "field_ea", forwards);
+                }
                 host.set_anim_rate(*head, 15.0f);
                 host.restart_anim(*head);
                 s_.head_state[h] = 1;

@@ -147,6 +147,36 @@ TEST_F(SampleGame, font_has_four_full_sets_that_draw_text)
     EXPECT_GT(drawn, 0u);
 }
 
+// The game puts a lives icon's right edge at x 320, where the "x {}" of the
+// lives count begins, so an icon drawn to its edge runs into the "x".
+TEST_F(SampleGame, lives_icons_leave_a_gap_before_the_lives_count)
+{
+    const std::set<std::string> icons = {"qjicon", "glimpicon", "porvicon", "oskelicon", "vrillicon", "tamsicon"};
+    size_t seen = 0;
+    for (const std::string& rel : *files_) {
+        if (rel.rfind("Sceneart/", 0) != 0) continue;
+        const OmtArchive a = archive(rel);
+        for (const OmtEntry& e : a.entries) {
+            if (!icons.count(e.name)) continue;
+            SCOPED_TRACE(rel + " " + e.name);
+            const auto image = canvas_to_image(a, e.name);
+            ASSERT_TRUE(image);
+            const uint32_t w = image->width;
+            const std::vector<uint8_t>& px = image->levels.at(0);
+            auto column_drawn = [&](uint32_t x) {
+                for (uint32_t y = 0; y < image->height; ++y)
+                    if (px[(size_t{y} * w + x) * 4 + 3] != 0) return true;
+                return false;
+            };
+            ASSERT_GT(w, 4u);
+            for (uint32_t x = w - 4; x < w; ++x) EXPECT_FALSE(column_drawn(x)) << "column " << x;
+            EXPECT_TRUE(column_drawn(w / 2));
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 4u);  // kfbg01, kfmgb01, bcbg01, dgbg01
+}
+
 TEST_F(SampleGame, text_tables_and_scripts_parse)
 {
     auto lines = [&](std::string_view name) {

@@ -9,8 +9,8 @@
 
 #include "engine/av/caption_font.hpp"
 #include "engine/av/transition.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/script/runner.hpp"
+#include "engine/world_engine/resources.hpp"
 #include "platform/render.hpp"
 #include "tests/engine/support/app_test_support.hpp"
 #include "tests/engine/support/scene_test_support.hpp"

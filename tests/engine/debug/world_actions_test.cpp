@@ -3,7 +3,8 @@
 
 #include "engine/debug/input.hpp"
 #include "engine/logic_host/runner.hpp"
-#include "tests/engine/logic_host/world_engine/fixture.hpp"
+#include "engine/world_engine/view.hpp"
+#include "tests/engine/world_engine/fixture.hpp"
 
 namespace vask::test {
 namespace {

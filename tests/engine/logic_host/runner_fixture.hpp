@@ -12,8 +12,8 @@
 
 #include "engine/core/trace.hpp"
 #include "engine/logic_host/runner.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
+#include "engine/world_engine/actor_slot.hpp"
+#include "engine/world_engine/resources.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/input.hpp"
 #include "tests/engine/support/app_test_support.hpp"

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/components.hpp"
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
+#include "engine/world_engine/actor_slot.hpp"
+#include "engine/world_engine/resources.hpp"
+#include "engine/world_engine/view.hpp"
 #include "platform/app.hpp"
 #include "platform/transform.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/actors/actors.hpp"
 #include "engine/chars/boxes.hpp"
 #include "engine/chars/chars.hpp"
 #include "engine/core/logic_components.hpp"
 #include "engine/files/scene_texts.hpp"
-#include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/world_engine/scene_objects.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/world_engine/scene_objects.hpp"
+#include "engine/world_engine/view.hpp"
+#include "engine/world_engine/world_engine.hpp"
 #include "logic/actors/robots/gbot.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"

@@ -1,9 +1,9 @@
 // A scene whose logic stores an entry under its own name is kept while
 // another scene plays and comes back as it was left: the coin game and the
 // boxing fight, dgmgc01 -> dgmgc02 -> dgmgc01.
-#include "engine/logic_host/actors.hpp"
-#include "engine/logic_host/world_engine/scene_objects.hpp"
-#include "engine/logic_host/world_engine/world_engine.hpp"
+#include "engine/actors/actors.hpp"
+#include "engine/world_engine/scene_objects.hpp"
+#include "engine/world_engine/world_engine.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"
 

@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include "engine/logic_host/logic_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/screens/ui_dialog.hpp"
 #include "engine/screens/ui_images.hpp"
 #include "engine/screens/ui_menu.hpp"
 #include "engine/screens/ui_plugin.hpp"
 #include "engine/script/runner.hpp"
+#include "engine/world_engine/random.hpp"
+#include "engine/world_engine/resources.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/transform.hpp"

@@ -8,7 +8,7 @@
 #include "engine/core/flow_requests.hpp"
 #include "engine/core/hooks.hpp"
 #include "engine/core/logic_components.hpp"
-#include "engine/logic_host/world_engine/scene_objects.hpp"
+#include "engine/world_engine/scene_objects.hpp"
 #include "platform/render.hpp"
 #include "tests/engine/script/script_fixture.hpp"
 

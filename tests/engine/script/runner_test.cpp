@@ -8,6 +8,7 @@
 #include "engine/av/transition.hpp"
 #include "engine/flow/steps.hpp"
 #include "engine/state/game_state.hpp"
+#include "engine/world_engine/view.hpp"
 #include "tests/engine/script/script_fixture.hpp"
 #include "tools/qj3_writer.hpp"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/logic_host/world_engine/actor_slot.hpp"
-#include "engine/logic_host/world_engine/resources.hpp"
 #include "engine/script/fade.hpp"
 #include "engine/script/interpreter.hpp"
 #include "engine/script/runner.hpp"
 #include "engine/script/skip.hpp"
 #include "engine/script/sounds.hpp"
+#include "engine/world_engine/actor_slot.hpp"
+#include "engine/world_engine/resources.hpp"
 #include "logic/actors/world.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/support/app_test_support.hpp"

@@ -254,6 +254,38 @@ TEST_F(Chop, heads_pop_up_after_their_wait_and_sink_when_their_time_is_up)
     EXPECT_EQ(s.head_timer[0], 0.0f);  // its wait does not even run
 }
 
+// A chop leaves the head's animation on its rising frames (and, hit while
+// rising, running backwards); its next pop plays all its frames forwards again.
+TEST_F(Chop, a_chopped_head_pops_up_again_over_all_its_frames)
+{
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Field t;
+        t.start();
+        FakeObject& head = *t.host.object(t.heads[3]);
+        t.host.set_anim_range(t.heads[3], 0, 5);
+        head.anim_reversed = reversed;
+        t.s.head_timer[3] = 0.01f;
+        t.host.clear_calls();
+        t.scene.update(t.host, 16);
+        EXPECT_EQ(t.s.head_state[3], 1);
+        EXPECT_EQ(head.anim_first, 0);
+        EXPECT_EQ(head.anim_last, 11);
+        Trace expected{"set_anim_range", "set_anim_rate", "restart_anim"};
+        if (reversed) expected.insert(expected.begin() + 1, "object_command");
+        Trace anim;
+        for (const HostCall& call : t.host.calls)
+            if (call.args.rfind(std::to_string(t.heads[3]), 0) == 0 && call.name != "anim_playing" &&
+                call.name != "anim_reversed")
+                anim.emplace_back(call.name);
+        EXPECT_EQ(anim, expected);
+        if (reversed) {
+            EXPECT_EQ(t.host.trace_of({"object_command"}),
+                      Trace{fmt::format("object_command({}, field_ea, [0])", t.heads[3])});
+        }
+    }
+}
+
 TEST_F(Chop, the_round_clock_ticks_and_at_zero_the_heads_go_down)
 {
     start();
