@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tools/qj3_writer.hpp"
@@ -23,6 +24,81 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 
 const std::vector<std::string> kQjVoices = joined({numbered("qjgood", 1, 6), numbered("qjbad", 1, 9)});
 
+// A pin's picture is wider than the pin: the pin stands in its middle, at
+// x 55..75, its foot on the picture's lower edge, as the lane logic reads it
+// (a ball hits the pin where it meets the box's x + 55 .. + 75, and each fall
+// animation is placed at its own offset from the box).
+constexpr int kPinBoxW = 130, kPinBoxH = 110;
+constexpr int kPinX = 55, kPinW = 20, kPinH = 40;
+const uint32_t kPinColour = rgb555(240, 240, 240), kPinEdge = rgb555(120, 120, 120);
+
+// The pin wobbles its head as its servo turns (frames 1..4).
+std::vector<std::pair<std::string, KitPicture>> pin_frames()
+{
+    std::vector<std::pair<std::string, KitPicture>> out;
+    const int wobble[] = {0, 2, -2, 0};
+    const std::vector<std::string> names = numbered("robot", 1, 4, true);
+    for (size_t f = 0; f < names.size(); ++f) {
+        KitPicture p(kPinBoxW, kPinBoxH, kKitKey);
+        const int top = kPinBoxH - kPinH;
+        p.rect(kPinX, top + 12, kPinW, kPinH - 12, kPinColour).frame(kPinX, top + 12, kPinW, kPinH - 12, 1, kPinEdge);
+        p.rect(kPinX + 3 + wobble[f], top, kPinW - 6, 13, kPinColour)
+            .frame(kPinX + 3 + wobble[f], top, kPinW - 6, 13, 1, kPinEdge);
+        out.emplace_back(names[f], std::move(p));
+    }
+    return out;
+}
+
+// A falling pin: the lane logic places its picture at (dx, dy) from the pin's
+// box. Its foot stays on the box's lower edge; frame by frame the pin leans
+// toward `side` (-1 left, 1 right, 0 away from the viewer) until it lies on
+// the floor beside the spot where it stood, or, knocked into another pin
+// (`far`), at the picture's far end.
+struct PinFall {
+    const char* name;
+    int frames, dx, dy, w, side;
+    bool far = false;
+};
+// The pictures of pins falling left end at the pin's right edge; those of
+// pins falling right start at its left edge and reach as far.
+constexpr PinFall kPinFalls[] = {
+    {"back", 10, 51, 60, 28, 0},
+    {"pinbleft", 10, 22, 65, 53, -1},
+    {"pinbright", 10, 55, 65, 53, 1},
+    {"pinleft", 10, -20, 57, 95, -1},
+    {"pinright", 10, 55, 57, 95, 1},
+    {"falldown", 10, 55, 70, 112, 1},
+    {"falldownleft", 10, -37, 70, 112, -1},
+    {"splitright", 5, 55, 54, 160, 1, true},
+    {"splitleft", 5, -85, 54, 160, -1, true},
+};
+
+std::vector<std::pair<std::string, KitPicture>> pin_fall_frames(const PinFall& fall)
+{
+    std::vector<std::pair<std::string, KitPicture>> out;
+    const int h = kPinBoxH - fall.dy;
+    // The standing pin's left edge in the picture; a pin falling away is seen end on.
+    const int stand_x = kPinX - fall.dx;
+    int lying_x = stand_x, lying_w = kPinW, lying_h = kPinH / 3;
+    if (fall.side != 0) {
+        lying_w = kPinH;
+        lying_h = kPinW * 3 / 4;
+        if (fall.far)
+            lying_x = fall.side < 0 ? 0 : fall.w - kPinH;
+        else
+            lying_x = fall.side < 0 ? stand_x + kPinW - kPinH : stand_x;
+    }
+    const std::vector<std::string> names = numbered(fall.name, 1, fall.frames, true);
+    for (int f = 1; f <= fall.frames; ++f) {
+        const auto lerp = [&](int from, int to) { return from + (to - from) * (f - 1) / (fall.frames - 1); };
+        const int x = lerp(stand_x, lying_x), w = lerp(kPinW, lying_w), ph = lerp(kPinH, lying_h);
+        KitPicture p(static_cast<uint16_t>(fall.w), static_cast<uint16_t>(h), kKitKey);
+        p.rect(x, h - ph, w, ph, kPinColour).frame(x, h - ph, w, ph, 1, kPinEdge);
+        out.emplace_back(names[static_cast<size_t>(f - 1)], std::move(p));
+    }
+    return out;
+}
+
 // Bowling: ten pins (scene order gives pins 7, 10, 8, 9, 4, 5, 6, 2, 3, 1),
 // the aiming arrow, the bowler and the ball.
 SceneTable bowling()
@@ -41,18 +117,21 @@ SceneTable bowling()
     struct Pin {
         int16_t x, y;
     };
-    // Pin n's box; its hit span is the box's x + 55 .. + 75, so pin 1 stands at lane 276.
-    constexpr Pin pins[11] = {{},         {211, 195}, {191, 180}, {231, 180}, {171, 165}, {211, 165},
-                              {251, 165}, {151, 150}, {191, 150}, {231, 150}, {271, 150}};
+    // Pin n's box; the pin stands at the box's x + 55 .. + 75 (pin 1 at 266 .. 286)
+    // with its foot at y + 110.
+    constexpr Pin pins[11] = {{},         {211, 145}, {191, 130}, {231, 130}, {171, 115}, {211, 115},
+                              {251, 115}, {151, 100}, {191, 100}, {231, 100}, {271, 100}};
     for (int n : {7, 10, 8, 9, 4, 5, 6, 2, 3, 1})
         s.anims.push_back(TableAnim{.name = "robot",
-                                    .x = static_cast<int16_t>(pins[n].x + 45),
+                                    .x = pins[n].x,
                                     .y = pins[n].y,
-                                    .w = 40,
-                                    .h = 60,
-                                    .colour = rgb555(240, 240, 240),
+                                    .w = kPinBoxW,
+                                    .h = kPinBoxH,
                                     .frames = 4,
-                                    .z = static_cast<float>(300 - pins[n].y)});
+                                    .z = static_cast<float>(250 - pins[n].y)});
+    for (auto& frame : pin_frames()) s.pictures.push_back(std::move(frame));
+    for (const PinFall& fall : kPinFalls)
+        for (auto& frame : pin_fall_frames(fall)) s.pictures.push_back(std::move(frame));
     s.sprites.push_back(
         TableSprite{.name = "arrow", .x = 262, .y = 400, .w = 20, .h = 40, .colour = rgb555(255, 60, 60), .z = 20});
     // The bowler faces down the lane as the logic turns him after each pick-up; the ball waits beside him.
@@ -68,16 +147,6 @@ SceneTable bowling()
     for (const auto& [name, frames] : std::vector<std::pair<std::string, uint16_t>>{
              {"double1", 10}, {"spare1", 11}, {"split1", 14}, {"strike1", 14}, {"tripple1", 15}, {"4bag", 16}})
         s.art.push_back(TableArt{name, 150, 60, rgb555(255, 200, 40), frames});
-    for (const auto& [name, frames] : std::vector<std::pair<std::string, uint16_t>>{{"pinbleft", 10},
-                                                                                    {"back", 10},
-                                                                                    {"pinbright", 10},
-                                                                                    {"pinleft", 10},
-                                                                                    {"pinright", 10},
-                                                                                    {"falldown", 10},
-                                                                                    {"falldownleft", 10},
-                                                                                    {"splitright", 5},
-                                                                                    {"splitleft", 5}})
-        s.art.push_back(TableArt{name, 40, 60, rgb555(220, 220, 220), frames});
     s.sounds = {
         {"zrbg",
          {"servo", "twinkletoes", "ball01", "qjlosingbalance", "getball", "gutter", "pins01", "pins02", "onepin"}},

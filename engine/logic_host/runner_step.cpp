@@ -128,6 +128,18 @@ void first_pass(World& world, std::vector<ActorOutput> queue, bool has_logic, st
     }
 }
 
+// A char mover's arrival reports "walk" twice in one batch: as an actor event
+// and as its ended walk animation. Scenes count arrivals (the bowler's walk
+// back is a ball rolled), so the event with such a twin stays in the report
+// log only.
+bool has_ended_twin(const std::vector<ActorOutput>& batch, const ActorOutput::ActorEvent& event)
+{
+    return std::any_of(batch.begin(), batch.end(), [&](const ActorOutput& out) {
+        const auto* ended = std::get_if<ActorOutput::AnimEnded>(&out.value);
+        return ended && ended->row == event.row && iequals(ended->anim, event.event);
+    });
+}
+
 void second_pass(World& world, std::vector<ActorOutput>& set_aside)
 {
     if (set_aside.empty()) return;
@@ -140,6 +152,7 @@ void second_pass(World& world, std::vector<ActorOutput>& set_aside)
             if (const auto* ended = std::get_if<ActorOutput::AnimEnded>(&out.value)) {
                 logic.anim_ended(host, ended->actor, ended->anim);
             } else if (const auto* event = std::get_if<ActorOutput::ActorEvent>(&out.value)) {
+                if (has_ended_twin(set_aside, *event)) continue;
                 const ActorWorld* actors = actor_world_ref(world);
                 const std::string name =
                     actors && event->row < actors->actors.size() ? actors->actors[event->row].name : std::string();

@@ -238,8 +238,7 @@ void LassoGame::on_actor_anim(ActorWorld* w, EngineHost& host, std::string_view 
         return;
     }
     if (!iequals(anim, "walk")) return;
-    // One arrival can report "walk" twice (the controller's animation end and
-    // the walker's event): only the walk the scene is waiting for counts.
+    // Only the walk the scene is waiting for counts.
     if (!s_.awaiting_arrival) return;
     if (s_.phase == LassoPhase::Moving) {
         s_.awaiting_arrival = false;

@@ -10,7 +10,10 @@
 #include "engine/core/trace.hpp"
 #include "engine/screens/ui.hpp"
 #include "engine/world_engine/view.hpp"
+#include "engine/world_engine/world_engine.hpp"
+#include "logic/actors/char.hpp"
 #include "logic/actors/players/player.hpp"
+#include "logic/actors/walker.hpp"
 #include "platform/log.hpp"
 #include "tests/engine/logic_host/runner_fixture.hpp"
 
@@ -328,6 +331,30 @@ TEST_F(ActorOutputTest, reports_keep_the_last_64_and_reach_the_logic_as_actor_ev
     const Calls calls = take_calls();
     EXPECT_EQ(calls.size(), 65u);
     EXPECT_EQ(calls.front(), "anim_ended(bob, walk)");
+}
+
+TEST_F(ActorOutputTest, an_arrival_reaches_the_logic_once_though_a_char_mover_reports_it_twice)
+{
+    install_logic();
+    Actor bob = new_actor(false, "CHAR", "bob");
+    Actor ann = new_actor(true, "CHAR", "ann");
+    bob.active = ann.active = false;
+    ActorWorld& w = put_actors(actor_list(std::move(bob), std::move(ann)), false);
+    WorldEngine host(world());
+    CharController kind;
+    // Bob's arrival: the events "walk", "walkgrid", "run" and his walk animation's end.
+    char_walk_finished(w, host, 0);
+    // Ann walks on a grid: her arrival is the events alone.
+    walker_walk_finished(w, host, 1, kind);
+    // An ended animation of another name leaves bob's "anim" event alone.
+    w.output.push_back({ActorOutput::ActorEvent{"anim", 0}});
+    w.output.push_back({ActorOutput::AnimEnded{"bob", "wave", 0}});
+    frame();
+    EXPECT_EQ(take_calls(), (Calls{"anim_ended(bob, walkgrid)", "anim_ended(bob, run)", "anim_ended(bob, walk)",
+                                   "anim_ended(ann, walk)", "anim_ended(ann, walkgrid)", "anim_ended(ann, run)",
+                                   "anim_ended(bob, anim)", "anim_ended(bob, wave)"}));
+    // The report log keeps every event.
+    EXPECT_EQ(world().resource<const ActorWorldSlot>().reports.size(), 7u);
 }
 
 TEST_F(ActorOutputTest, player_and_robot_calls_the_logic_leaves_are_logged_in_their_debug_form)
