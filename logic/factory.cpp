@@ -38,11 +38,6 @@
 
 namespace vask {
 
-std::unique_ptr<SceneLogic> new_placeholder_scene(std::string_view, int16_t area, int16_t game)
-{
-    return std::make_unique<PlaceholderScene>(new_scene_base(area, game));
-}
-
 namespace {
 
 constexpr std::array<SceneEntry, 36> kScenes = {{

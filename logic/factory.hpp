@@ -29,12 +29,4 @@ std::unique_ptr<SceneLogic> open_scene_logic(std::string_view name, uint16_t mod
 // The scene of exactly this (already lower-cased) name, mode still 0.
 std::unique_ptr<SceneLogic> create_scene_logic(std::string_view name);
 
-// A scene whose own logic is not written yet: it keeps every default.
-class PlaceholderScene final : public BasicSceneLogic {
-public:
-    using BasicSceneLogic::BasicSceneLogic;
-    void enter(EngineHost&) override {}
-};
-std::unique_ptr<SceneLogic> new_placeholder_scene(std::string_view name, int16_t area, int16_t game);
-
 }  // namespace vask

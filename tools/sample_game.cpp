@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/text.hpp"
@@ -159,13 +160,22 @@ std::vector<uint8_t> main_archive()
         arrow.rect(35, 35 + j, 1, 1, rgb555(0, 0, 0));
         arrow.rect(35 + j * 2 / 3, 35 + j, 1, 1, rgb555(0, 0, 0));
     }
-    return write_omt({
-        canvas_entry(1, "namemenu", namemenu),
-        canvas_entry(2, "smallmenu", smallmenu),
-        canvas_entry(3, "news01", news01),
-        canvas_entry(4, "news02", news02),
+    std::vector<OmtWriterEntry> entries{
+        canvas_entry(1, "namemenu", namemenu), canvas_entry(2, "smallmenu", smallmenu),
+        canvas_entry(3, "news01", news01),     canvas_entry(4, "news02", news02),
         canvas_entry(5, "arrow", arrow, true),
-    });
+    };
+    // The minigames' lives icons, faces of the characters whose lives count; a
+    // scene's own art may hold one of the same name, which comes first.
+    uint32_t id = 6;
+    entries.push_back(kit_qj_icon().entry(id++, "qjicon", true));
+    for (const auto& [name, face, hair] : {std::tuple{"porvicon", rgb555(200, 160, 120), rgb555(60, 60, 60)},
+                                           {"glimpicon", rgb555(120, 220, 120), rgb555(60, 150, 60)},
+                                           {"oskelicon", rgb555(230, 230, 220), rgb555(120, 120, 130)},
+                                           {"vrillicon", rgb555(160, 200, 240), rgb555(60, 80, 160)},
+                                           {"tamsicon", rgb555(240, 180, 160), rgb555(200, 60, 40)}})
+        entries.push_back(kit_lives_icon(face, hair).entry(id++, name, true));
+    return write_omt(entries);
 }
 
 // ---- sounds ----
@@ -382,7 +392,8 @@ Files build_files()
     files["Sounds/interface.omt"] = sound_archive({{"bloopmouseover", tone(880, 80, 6000)},
                                                    {"clickselect", tone(660, 60, 8000)},
                                                    {"poweralarm", tone(1320, 200, 5000)},
-                                                   {"locked", tone(220, 150, 8000)}});
+                                                   {"locked", tone(220, 150, 8000)},
+                                                   {"tick", tone(1760, 30, 5000)}});
 
     files["Models/People/kim/kim_model.GR2"] = figure_model_file();
     files["Models/People/kim/kim_model.omt"] = figure_texture_archive(figure_shirt("kim"));

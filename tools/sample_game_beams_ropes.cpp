@@ -165,6 +165,7 @@ void add_beams(SampleFiles& files)
                         kDefaultScrambleKey);
     add_bank_once(files, "parts", {"getpart"});
     add_bank_once(files, "cbmga", {"getkey", "spider", "robojelly", "zap", "robozap1", "robozap2", "robozap3"});
+    add_tone_bank(files, "cbmga", {"robotloop"});
     add_figure(files, "qj", {"walk", "run", "rotate"});
     add_timed_anims(files, "qj", {{"shock", 1.0}});
     add_figure(files, "spider", {"walk", "rotate", "death"});
@@ -212,6 +213,8 @@ void add_jumps(SampleFiles& files)
     add_bank_once(files, "bcmga", {"jump", "landing", "landing2", "fall"});
     add_bank_once(files, "stalagbot", {"stalag"});
     add_bank_once(files, "clam", {"idle3", "clambite"});
+    // The clam's controller plays its bite from the scene's bank.
+    add_tone_bank(files, "bcmga", {"clambite"});
     add_figure(files, "qjjump");
     add_timed_anims(files, "qjjump",
                     {{"jump1", 0.25},
@@ -221,7 +224,7 @@ void add_jumps(SampleFiles& files)
                      {"jump5", 0.4},
                      {"Edge1", 0.8},
                      {"Edge2", 0.8}});
-    add_figure(files, "clam", {"attack"});
+    add_figure(files, "clam", {"attack", "murder"});
 }
 
 // ---- bcmgc01 ----

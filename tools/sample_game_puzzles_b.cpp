@@ -379,9 +379,13 @@ SceneTable rowing()
                          .h = 160,
                          .mode = 1,
                          .anims = {"walk", "crawl", "death1", "death2", "fall1"}});
-    s.figures.push_back({.tag = "KBOT", .name = "kelpbot", .left = 420, .top = 250, .w = 60, .h = 90});
+    s.figures.push_back(
+        {.tag = "KBOT", .name = "kelpbot", .left = 420, .top = 250, .w = 60, .h = 90, .anims = {"idle2", "kill"}});
     s.pictures.emplace_back("qjicon", kit_qj_icon());
-    s.sounds = {{"kfmgb", {"rowloop"}}, {"gear", {"gearpickup"}}, {"munchy", {"munchy1"}}, kQj};
+    s.sounds = {{"kfmgb", {"rowloop", "gatorloop", "gatorroar", "gatorsnap"}},
+                {"gear", {"gearpickup"}},
+                {"munchy", {"munchy1"}},
+                kQj};
     s.lines = {"Row to the reef."};
     return s;
 }

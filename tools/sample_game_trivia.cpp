@@ -174,7 +174,7 @@ void add_trivia_files(SampleFiles& files)
             for (const char* monkeys : {"lotsofmonkeys", "afewmonkeys2", "afewmonkeys", "onemonkey"})
                 sounds.push_back(monkeys);
         add_tone_bank(files, code + "triv", sounds);
-        add_figure(files, s.host);
+        add_figure(files, s.host, {"yes", "no", "cage"});
         if (*kHostActors[a] != '\0') add_figure(files, kHostActors[a]);
         add_tone_bank(files, host_banks()[a].bank, host_banks()[a].sounds);
     }
@@ -187,8 +187,8 @@ void add_trivia_files(SampleFiles& files)
     for (int n = 1; n <= 5; ++n) qj.push_back("gasp" + std::to_string(n));
     add_tone_bank(files, "qj", qj);
     add_tone_bank(files, "score", {"3ding"});
-    add_figure(files, "triviabot");
-    add_figure(files, "qj");
+    add_figure(files, "triviabot", {"ask", "yes", "no"});
+    add_figure(files, "qj", {"win", "right", "right2", "wrong"});
     add_tone_bank(files, "triviabot", {"ask", "yes", "no"});
     add_tone_bank(files, "trivia",
                   {"thinking", "sizzle1", "sizzle2", "sizzle3", "3ding", "buzz", "1right", "2right", "3right", "4right",

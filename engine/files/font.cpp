@@ -104,11 +104,13 @@ std::optional<uint32_t> glyph_index(char32_t ch)
 
 std::vector<GlyphSet> build_glyph_sets(const OmtArchive& archive)
 {
-    std::map<uint32_t, const OmtEntry*> by_id;
+    // Every entry of an id, in archive order: the last one that decodes is the
+    // glyph, so a damaged duplicate never wipes a good one.
+    std::map<uint32_t, std::vector<const OmtEntry*>> by_id;
     for (const OmtEntry& e : archive.entries) {
         // Ids are signed in the game's files; negative ones (bit 31 set) are not glyphs.
         if (type_code_view(e.type_code) != "Canv" || e.id >= max_font_glyph_id) continue;
-        by_id[e.id] = &e;
+        by_id[e.id].push_back(&e);
     }
     if (by_id.empty()) return {};
 
@@ -119,7 +121,9 @@ std::vector<GlyphSet> build_glyph_sets(const OmtArchive& archive)
             if (!g) continue;
             auto it = by_id.find(s * 75 + *g);
             if (it == by_id.end()) continue;
-            auto canvas = decode_entry_canvas(archive, *it->second);
+            std::optional<OmtCanvas> canvas;
+            for (auto e = it->second.rbegin(); e != it->second.rend() && !canvas; ++e)
+                if (auto decoded = decode_entry_canvas(archive, **e)) canvas = std::move(decoded.value());
             if (!canvas) continue;
             sets[s].height = std::max(sets[s].height, canvas->height);
             sets[s].glyphs[ch] = Glyph{std::move(canvas->pixels), canvas->width, canvas->height};

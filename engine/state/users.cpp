@@ -161,10 +161,10 @@ void ask_question(World& world, uint8_t question)
         return;
     }
     if (question != 0) {
-        log_warn(kUsersLog, "no dialog UI yet: question {} dropped", question);
+        log_warn(kUsersLog, "no dialog to ask question {}: dropped", question);
         return;
     }
-    log_warn(kUsersLog, "no dialog UI yet: quitting without asking");
+    log_warn(kUsersLog, "no dialog to ask: quitting without asking");
     request_quit(world);
 }
 

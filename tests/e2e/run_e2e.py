@@ -28,7 +28,9 @@ fired (vask names them in one warning line when it ends), and when one it
 declares unfired did fire.
 
 Every run also gets --config-dir, --trace-events and --screenshot of its
-own, and --at 3 when its ARGs give no --at.
+own, and --at 3 when its ARGs give no --at. Its environment has the log
+level info and none of the trace or drawing switches, whatever the caller's
+holds (e2e_common.headless_env).
 
 With --update the expected trace files are rewritten from what the runs
 wrote: use it when the game's road changes on purpose, then read the diff.
@@ -44,6 +46,8 @@ import struct
 import subprocess
 import sys
 import zlib
+
+import e2e_common
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 UNFIRED = "scripted inputs never fired: "
@@ -224,19 +228,15 @@ def main():
     parser.add_argument("--update", action="store_true", help="rewrite the expected traces from this run")
     opts = parser.parse_args()
 
-    os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
-    os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
-    os.environ["VASK_FIXED_DT_MS"] = "16"
-    # Mesa keeps allocations for the life of the process.
-    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0")
-    # No game folder may come from the environment or the user's settings.
-    os.environ.pop("VASK_DATA", None)
     work = os.path.abspath(opts.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    os.environ["HOME"] = work
-    os.environ["XDG_CONFIG_HOME"] = os.path.join(work, "xdg")
-    os.environ.pop("APPDATA", None)
+    # The runs read warnings from the log and compare screenshots: the log
+    # level and the trace and drawing switches are fixed here.
+    os.environ.clear()
+    os.environ.update(e2e_common.headless_env(work, os.path.join(work, "xdg")))
+    # Mesa keeps allocations for the life of the process.
+    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0")
 
     sample = os.path.join(work, "sample")
     subprocess.run([opts.make_sample_game, sample], check=True, stdout=subprocess.DEVNULL)

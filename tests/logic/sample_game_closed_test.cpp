@@ -2,8 +2,9 @@
 // and scene logics can reach is a file (or an entry of one) of the folder.
 // The walk starts where the game starts (the boot movies and menu01) and
 // follows what each scene, script and logic names; the scene logics' own
-// steps and sounds come from playing each game scene's logic to its end,
-// won and lost, with the Story option on and off.
+// steps, sounds, pictures and character animations come from playing each
+// game scene with its actors (their scripts included), first with the pointer
+// and keys, then to its end, won and lost, with the Story option on and off.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -11,14 +12,21 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/text.hpp"
 #include "gamedata/qj3.hpp"
 #include "gamedata/scn3.hpp"
+#include "logic/actors/script.hpp"
+#include "logic/actors/world.hpp"
 #include "logic/factory.hpp"
+#include "logic/player_calls.hpp"
 #include "omt/omt.hpp"
 #include "tests/logic/support/fake_host.hpp"
 #include "tools/pack_fixture.hpp"
@@ -72,18 +80,48 @@ public:
     // ignored).
     bool has_entry(std::string_view archive, std::string_view type, std::string_view name) const
     {
-        const auto* data = bytes(archive);
-        if (!data) return false;
-        auto parsed = parse_omt(*data);
-        if (!parsed) return false;
-        return std::any_of(parsed->entries.begin(), parsed->entries.end(), [&](const OmtEntry& e) {
+        const std::string key = lower(archive);
+        auto found = archives_.find(key);
+        if (found == archives_.end()) {
+            std::optional<OmtArchive> parsed;
+            if (const auto* data = bytes(archive))
+                if (auto a = parse_omt(*data)) parsed = std::move(a.value());
+            found = archives_.emplace(key, std::move(parsed)).first;
+        }
+        if (!found->second) return false;
+        return std::any_of(found->second->entries.begin(), found->second->entries.end(), [&](const OmtEntry& e) {
             return type_code_view(e.type_code) == type && iequals(e.name, name);
         });
     }
 
 private:
     std::map<std::string, std::vector<uint8_t>> files_;
+    mutable std::map<std::string, std::optional<OmtArchive>> archives_;  // parsed once, by lower-cased path
 };
+
+// The sound of a "sound", "syncsound" or "queuesound" command and the bank it
+// names (empty when none); none for other commands.
+std::optional<std::pair<std::string, std::string>> sound_command(const ScriptCommand& c)
+{
+    return std::visit(
+        [](const auto& v) -> std::optional<std::pair<std::string, std::string>> {
+            using C = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<C, cmd::Sound> || std::is_same_v<C, cmd::SyncSound> ||
+                          std::is_same_v<C, cmd::QueueSound>)
+                return std::pair{v.sound, v.character.value_or("")};
+            else
+                return std::nullopt;
+        },
+        c);
+}
+
+// A script's event command as the flow step it sends.
+std::string event_line(const cmd::Event& e)
+{
+    std::string line = e.name;
+    for (const std::string& a : e.args) line += " " + a;
+    return line;
+}
 
 // Walks the game from its start and lists every name it reaches that the folder
 // lacks.
@@ -126,9 +164,10 @@ private:
         jobs_.push_back({std::move(text), std::move(from), std::move(context)});
     }
 
+    // Each missing name is reported once, with the first place that reached it.
     void need(bool present, std::string what, const std::string& from)
     {
-        if (!present) missing_.push_back(what + " (from " + from + ")");
+        if (!present && reported_.insert(what).second) missing_.push_back(what + " (from " + from + ")");
     }
 
     void run()
@@ -169,6 +208,23 @@ private:
         if (name.empty() || lower(name) == "none") return;
         const std::string b = !bank.empty() ? bank : scene.size() > 2 ? scene.substr(0, scene.size() - 2) : scene;
         need(folder_.has_entry("Sounds/" + b + ".omt", "Wave", name), "sound " + name + " of Sounds/" + b, from);
+    }
+
+    // A sound the scene logic or its actors play: the engine looks in the
+    // given bank, then every bank the logic loaded, the scene's own bank and
+    // the interface's.
+    void logic_sound(const std::string& name, const std::string& bank, const std::vector<std::string>& loaded,
+                     const std::string& scene, const std::string& from)
+    {
+        if (name.empty() || lower(name) == "none") return;
+        std::vector<std::string> banks{bank};
+        banks.insert(banks.end(), loaded.begin(), loaded.end());
+        banks.push_back(scene.size() > 2 ? scene.substr(0, scene.size() - 2) : scene);
+        banks.push_back("interface");
+        const bool found = std::any_of(banks.begin(), banks.end(), [&](const std::string& b) {
+            return !b.empty() && folder_.has_entry("Sounds/" + b + ".omt", "Wave", name);
+        });
+        need(found, "sound " + name + " (bank " + bank + ")", from);
     }
 
     void model(const std::string& path, const std::string& from)
@@ -239,6 +295,10 @@ private:
             }
         }
 
+        // The actors' own scripts, and what they play.
+        for (const Actor& a : scene_actors(name, *file).actors)
+            if (!a.script_name.empty()) actor_script(lower(a.script_name), a.name, name, here);
+
         if (std::unique_ptr<SceneLogic> probe = open_scene_logic(name, 0)) {
             // The game menu's help page: the picture of the scene's stem without
             // digits.
@@ -252,9 +312,138 @@ private:
         }
     }
 
-    // The logic of a game scene played to its end, won and lost, with the
-    // Story option on and off; the steps it sends are followed and the sounds
-    // it plays looked up.
+    // A character's animation file.
+    void anim(const std::string& character, const std::string& name, const std::string& from)
+    {
+        if (character.empty() || name.empty()) return;
+        need(folder_.has(fmt::format("Models/People/{}/{}_{}.GR2", character, character, name)),
+             fmt::format("animation {} of {}", name, character), from);
+    }
+
+    // An actor's script: its file, and the animations, sounds and steps it names.
+    void actor_script(const std::string& script, const std::string& actor, const std::string& scene,
+                      const std::string& from)
+    {
+        if (!scripts_.insert("actor " + script + " of " + actor + " in " + scene).second) return;
+        const auto* bytes = folder_.bytes("Scripts/" + script + ".qj3");
+        need(bytes != nullptr, "Scripts/" + script + ".qj3", from + " actor " + actor);
+        if (!bytes) return;
+        auto commands = load_script(*bytes, kDefaultScrambleKey);
+        need(commands.has_value(), "a readable Scripts/" + script + ".qj3", from + " actor " + actor);
+        if (!commands) return;
+        const std::string here = "actor script " + script + " of " + actor;
+        std::string character;  // a "setchar" names the bank of the sounds that name none
+        for (const ScriptCommand& c : *commands) {
+            if (const auto* a = std::get_if<cmd::Anim>(&c)) {
+                anim(actor, a->anim, here);
+            } else if (const auto* a = std::get_if<cmd::StartAnim>(&c)) {
+                anim(actor, a->anim, here);
+            } else if (const auto* set = std::get_if<cmd::SetChar>(&c)) {
+                character = set->character;
+            } else if (const auto played = sound_command(c)) {
+                sound(played->first, played->second.empty() ? character : played->second, scene, here);
+            } else if (const auto* e = std::get_if<cmd::Event>(&c)) {
+                if (!e->name.empty()) step(event_line(*e), here, scene);
+            }
+        }
+    }
+
+    // The scene's actors as the engine builds them, with their scripts; every
+    // animation counts as present, so the walk sees each one asked for.
+    ActorWorld scene_actors(const std::string& name, const SceneFile& file) const
+    {
+        AnimTable anims;
+        anims.all_exist = true;
+        anims.default_length = 1.0f;
+        ActorWorld w = load_actors_from_scene(file, name, std::move(anims));
+        w.idle_variety_off = true;
+        find_player_actor(w, [](std::string_view) { return true; });
+        if (name == "dgbg01") {
+            // The engine's rule: the fight's bystander robots only stand and play their animations.
+            for (Actor& a : w.actors)
+                if (a.tag == "GBOT" && a.mode == 3) set_actor_controller(a, std::make_unique<CharController>());
+        }
+        for (const Actor& a : w.actors) {
+            if (a.script_name.empty()) continue;
+            const auto* bytes = folder_.bytes("Scripts/" + lower(a.script_name) + ".qj3");
+            if (!bytes) continue;
+            if (auto commands = load_script(*bytes, kDefaultScrambleKey))
+                add_actor_script(w, lower(a.script_name), std::move(*commands));
+        }
+        return w;
+    }
+
+    // One frame as the logic runner makes it: the actors, then the scene, then
+    // what the actors handed over. Sounds and steps of actor scripts are looked
+    // up here, and every actor's animation is noted.
+    struct Played {
+        std::set<std::pair<std::string, std::string>> anims;      // (character, animation)
+        std::vector<std::pair<std::string, std::string>> sounds;  // (name, bank), bank may be empty
+        std::vector<std::string> steps;
+    };
+    static void frame(FakeHost& host, SceneLogic& logic, float dt, Played& out)
+    {
+        if (host.world) update_actors(*host.world, host, dt);
+        note_anims(host, out);
+        logic.update(host, dt);
+        note_anims(host, out);
+        if (!host.world) return;
+        std::vector<ActorOutput> queue = std::move(host.world->output);
+        host.world->output.clear();
+        for (const ActorOutput& o : queue) {
+            if (const auto* c = std::get_if<ActorOutput::Command>(&o.value)) {
+                if (const auto* set = std::get_if<cmd::SetChar>(&c->command)) {
+                    host.world->character = set->character;
+                } else if (const auto* e = std::get_if<cmd::Event>(&c->command)) {
+                    out.steps.push_back(event_line(*e));
+                } else if (auto played = sound_command(c->command)) {
+                    if (played->second.empty()) played->second = host.world->character;
+                    out.sounds.push_back(std::move(*played));
+                }
+            } else if (const auto* ended = std::get_if<ActorOutput::AnimEnded>(&o.value)) {
+                logic.anim_ended(host, ended->actor, ended->anim);
+            } else if (const auto* event = std::get_if<ActorOutput::ActorEvent>(&o.value)) {
+                if (host.world && event->row < host.world->actors.size())
+                    logic.anim_ended(host, host.world->actors[event->row].name, event->event);
+            } else if (const auto* player = std::get_if<ActorOutput::Player>(&o.value)) {
+                apply_player_call(logic, host, player->call);
+            }
+            note_anims(host, out);
+        }
+    }
+    static void note_anims(const FakeHost& host, Played& out)
+    {
+        if (!host.world) return;
+        for (const Actor& a : host.world->actors) {
+            if (a.anim.current) out.anims.emplace(a.name, *a.anim.current);
+            if (a.anim.previous) out.anims.emplace(a.name, *a.anim.previous);
+        }
+    }
+    // The pointer and keys a player would use: every half second a click
+    // somewhere on the screen or a key the games answer, pressed and let go.
+    static void poke(FakeHost& host, SceneLogic& logic, int frame)
+    {
+        if (frame % 10 != 0) return;
+        const int n = frame / 10;
+        static constexpr uint32_t kKeys[] = {'1', '2', '3', '4', kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown};
+        if (n % 2 == 0) {
+            const int32_t x = 40 + (n * 97) % 560, y = 40 + (n * 61) % 420;
+            host.cursor = {x, y};
+            logic.pointer_moved(host, x, y);
+            logic.button_down(host, InputEvent{x, y, 0, 0});
+            logic.button_up(host, InputEvent{x, y, 0, 0});
+        } else {
+            const uint32_t code = kKeys[static_cast<size_t>(n / 2) % std::size(kKeys)];
+            logic.key_down(host, InputEvent{-1, -1, 0, code});
+            logic.key_up(host, InputEvent{-1, -1, 0, code});
+        }
+        if (n % 7 == 3) logic.key_down(host, InputEvent{-1, -1, kEnterKind, kKeyEnter});
+    }
+
+    // The logic of a game scene with its actors: played a while with the
+    // pointer and keys, then to its end, won and lost, with the Story option
+    // on and off; the steps it sends are followed and the sounds and
+    // animations it plays looked up.
     void play(const std::string& name, const SceneFile& file)
     {
         played_.insert(name);
@@ -267,19 +456,44 @@ private:
                 for (const SceneRecord& r : file.records)
                     if (r.name && !r.name->empty() && !r.has_tag("SPOT"))
                         host.add_object(FakeObject{.name = *r.name, .tag = std::string(r.tag_view())});
+                ActorWorld actors = scene_actors(name, file);
+                if (!actors.actors.empty()) host.world = std::move(actors);
                 std::unique_ptr<SceneLogic> logic = open_scene_logic(name, mode);
+                Played played;
                 logic->enter(host);
+                for (int f = 0; f < 800; ++f) {
+                    poke(host, *logic, f);
+                    frame(host, *logic, 50.0f, played);
+                }
                 logic->finish(host, won);
-                for (int frame = 0; frame < 300; ++frame) logic->update(host, 50.0f);
+                for (int f = 0; f < 300; ++f) frame(host, *logic, 50.0f, played);
                 logic->quit_with_comment(host);
                 const std::string from =
                     fmt::format("{} logic ({}, story {})", name, won ? "won" : "lost", story ? "on" : "off");
                 for (const std::string& s : host.flow_steps) step(s, from, name);
-                for (const HostCall& call : host.calls)
+                for (const std::string& s : played.steps) step(s, from + " actors", name);
+                for (const auto& [sound_name, bank] : played.sounds)
+                    logic_sound(sound_name, bank, host.sound_banks, name, from + " actors");
+                for (const auto& [character, a] : played.anims) anim(character, a, from);
+                for (const HostCall& call : host.calls) {
+                    const std::vector<std::string> args = split_args(call.args);
                     if (call.name == "play_sound" || call.name == "say_line") {
-                        const std::vector<std::string> args = split_args(call.args);
-                        if (args.size() >= 2) sound(args[0], args[1], name, from);
+                        if (args.size() >= 2) logic_sound(args[0], args[1], host.sound_banks, name, from);
+                    } else if (call.name == "play_char_anim" || call.name == "load_char_anim") {
+                        const FakeObject* o = args.size() >= 2 ? host.object(std::stoul(args[0])) : nullptr;
+                        if (o) anim(o->name, args[1], from);
+                    } else if (call.name == "spawn_sprite") {
+                        // The scene's art first, then the game's shared pictures.
+                        need(folder_.has_entry("Sceneart/" + name + ".omt", "Canv", args[0]) ||
+                                 folder_.has_entry("qj3.omt", "Canv", args[0]),
+                             "picture " + args[0] + " of " + name, from);
+                    } else if (call.name == "spawn_sceneart_anim" && args.size() >= 2) {
+                        for (int f = 1; f <= std::stoi(args[1]); ++f)
+                            need(folder_.has_entry("Sceneart/" + name + ".omt", "Canv",
+                                                   fmt::format("{}{:02}", args[0], f)),
+                                 fmt::format("frame {}{:02} of {}", args[0], f, name), from);
                     }
+                }
             }
     }
 
@@ -316,27 +530,27 @@ private:
         auto script = load_script(*bytes, kDefaultScrambleKey);
         need(script.has_value(), "a readable Scripts/" + name + ".qj3", from);
         if (!script) return;
+        std::string character;  // the actor a "setchar" named: its animations play
         for (const ScriptCommand& c : *script) {
-            if (const auto* s = std::get_if<cmd::Scene>(&c)) {
+            if (const auto* set = std::get_if<cmd::SetChar>(&c)) {
+                character = set->character;
+            } else if (const auto* a = std::get_if<cmd::Anim>(&c)) {
+                anim(character, a->anim, here);
+            } else if (const auto* a = std::get_if<cmd::StartAnim>(&c)) {
+                anim(character, a->anim, here);
+            } else if (const auto* s = std::get_if<cmd::Scene>(&c)) {
                 const std::string target = iequals(s->name, "dummy") && !arg.empty() ? arg : s->name;
                 step("scene " + target, here, scene);
             } else if (const auto* s = std::get_if<cmd::Script>(&c)) {
                 step("script " + s->name, here, scene);
             } else if (const auto* m = std::get_if<cmd::Movie>(&c)) {
                 step("movie " + m->name, here, scene);
-            } else if (const auto* s = std::get_if<cmd::Sound>(&c)) {
-                sound(s->sound, s->character.value_or(""), scene, here);
-            } else if (const auto* s = std::get_if<cmd::SyncSound>(&c)) {
-                sound(s->sound, s->character.value_or(""), scene, here);
-            } else if (const auto* s = std::get_if<cmd::QueueSound>(&c)) {
-                sound(s->sound, s->character.value_or(""), scene, here);
+            } else if (const auto played = sound_command(c)) {
+                sound(played->first, played->second, scene, here);
             } else if (const auto* s = std::get_if<cmd::Caption>(&c)) {
                 sound(s->voice, "", scene, here);
             } else if (const auto* e = std::get_if<cmd::Event>(&c)) {
-                if (e->name.empty()) continue;
-                std::string line = e->name;
-                for (const std::string& a : e->args) line += " " + a;
-                step(line, here, scene);
+                if (!e->name.empty()) step(event_line(*e), here, scene);
             }
         }
     }
@@ -350,7 +564,7 @@ private:
 
     const Folder& folder_;
     std::deque<Job> jobs_;
-    std::set<std::string> scenes_, scripts_, played_;
+    std::set<std::string> scenes_, scripts_, played_, reported_;
     std::vector<std::string> missing_;
 };
 

@@ -154,7 +154,8 @@ TEST_F(SampleGame, lives_icons_leave_a_gap_before_the_lives_count)
     const std::set<std::string> icons = {"qjicon", "glimpicon", "porvicon", "oskelicon", "vrillicon", "tamsicon"};
     size_t seen = 0;
     for (const std::string& rel : *files_) {
-        if (rel.rfind("Sceneart/", 0) != 0) continue;
+        // Scenes without an icon of their own take the shared one from qj3.omt.
+        if (rel.rfind("Sceneart/", 0) != 0 && rel != "qj3.omt") continue;
         const OmtArchive a = archive(rel);
         for (const OmtEntry& e : a.entries) {
             if (!icons.count(e.name)) continue;
@@ -174,7 +175,7 @@ TEST_F(SampleGame, lives_icons_leave_a_gap_before_the_lives_count)
             ++seen;
         }
     }
-    EXPECT_GE(seen, 4u);  // kfbg01, kfmgb01, bcbg01, dgbg01
+    EXPECT_GE(seen, 4u + 6u);  // kfbg01, kfmgb01, bcbg01, dgbg01, and the six shared ones
 }
 
 TEST_F(SampleGame, text_tables_and_scripts_parse)

@@ -107,6 +107,7 @@ TEST(Font, ignores_other_types_negative_or_far_ids_and_broken_canvases)
     std::vector<OmtWriterEntry> entries = {
         {"Canv", font_glyph_id(0, 'A'), "a", write_canvas(solid_canvas(3, 1, 1))},
         {"Canv", font_glyph_id(0, 'A'), "a again", write_canvas(solid_canvas(4, 1, 1))},
+        {"Canv", font_glyph_id(0, 'A'), "a damaged", {'O', 'm', 'C', 'v'}},
         {"Canv", font_glyph_id(0, 'B'), "b", {'O', 'm', 'C', 'v'}},
         {"Wave", font_glyph_id(5, 'C'), "c", write_canvas(solid_canvas(3, 1, 1))},
         {"Canv", 0xFFFFFFFF, "negative", write_canvas(solid_canvas(3, 1, 1))},
@@ -117,7 +118,8 @@ TEST(Font, ignores_other_types_negative_or_far_ids_and_broken_canvases)
     const auto sets = build_glyph_sets(a.value());
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].glyphs.size(), 1u);
-    EXPECT_EQ(sets[0].glyphs.at(U'A').width, 4u);  // the later entry of an id wins
+    // The later good entry of an id wins; a damaged one after it does not wipe it.
+    EXPECT_EQ(sets[0].glyphs.at(U'A').width, 4u);
 
     entries.resize(1);
     entries[0].id = max_font_glyph_id - 1;  // the last glyph of set 63

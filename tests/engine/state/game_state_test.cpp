@@ -321,7 +321,7 @@ TEST_F(GameStateTest, without_a_dialog_the_quit_question_quits_and_others_are_dr
     ask_question(world, 1);
     step(*app);
     EXPECT_FALSE(app->exit_code());
-    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::game_state", "no dialog UI yet: question 1 dropped"));
+    EXPECT_TRUE(log.contains(LogLevel::warn, "vask::game_state", "no dialog to ask question 1: dropped"));
     run_flow_step(world, "exit");
     step(*app);
     EXPECT_EQ(app->exit_code(), 0);

@@ -10,15 +10,15 @@
 #include "logic/base.hpp"
 #include "tests/logic/actors/players/support/player_fixtures.hpp"
 #include "tests/logic/actors/robots/robot_world.hpp"
+#include "tests/logic/scenes/lasso_fixture.hpp"
 
 namespace vask {
 namespace {
 
 using Points = std::vector<std::pair<int16_t, int16_t>>;
 
-// The lasso screen: the character "tamsrope" (centre 400, 300), eight
-// "orbot" and two "jellybot" robots out of play, a rope on screen, the
-// wave's ladder 0 and the next screen's ladder 1.
+// The lasso screen (test::lasso_actors) with a rope on screen, the wave's
+// ladder 0 and the next screen's ladder 1.
 struct Lasso {
     FakeHost host;
     LassoGame g;
@@ -28,29 +28,10 @@ struct Lasso {
 
     Lasso()
     {
-        ActorWorld w;
-        w.anims = test::any_anims();
-        w.idle_variety_off = true;
-        Actor p = new_actor(true, "LABP", "tamsrope");
-        p.position = {350, 250, 0};
-        p.sprite_size = {100, 100};
-        p.mode = 2;
-        if (auto c = make_player_controller(p)) p.controller = std::move(c);
-        player = push_actor(w, std::move(p));
-        w.player = player;
-        for (int i = 0; i < 10; ++i) {
-            const bool jelly = i >= 8;
-            Actor a =
-                read_tagged_actor_record("LBOT", test::robot_record({.tag = "LBOT",
-                                                                     .name = jelly ? "jellybot" : "orbot",
-                                                                     .mode = 2,
-                                                                     .param1 = static_cast<int16_t>(jelly ? 1 : 0),
-                                                                     .width = 40,
-                                                                     .height = 40}));
-            if (auto c = make_robot_controller(a)) a.controller = std::move(c);
-            bots.push_back(push_actor(w, std::move(a)));
-        }
-        host.world = std::move(w);
+        test::LassoActors made = test::lasso_actors();
+        player = made.player;
+        bots = std::move(made.bots);
+        host.world = std::move(made.world);
         rope = host.add_object({.name = "rope1", .tag = "ROPE", .bounds = ObjectRect{20, 20, 20, 20}});
         ladder0 = host.add_object(
             {.name = "ladder0", .tag = "LADD", .bounds = ObjectRect{560, 380, 40, 80}, .fields = {{746, 0}}});
